@@ -1,0 +1,8 @@
+// Burnetto: reserves a byte in front of and behind every double-byte run.
+#include "run_marker.h"
+#include "text_stream.h"
+
+int main(int argc, char**) {
+    init_text_streams("Burnetto");
+    end_run(mark_runs(choose_run_marker(argc)));
+}

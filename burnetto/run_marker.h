@@ -1,0 +1,14 @@
+// The double-byte run marker: one placeholder byte in front of and behind
+// every run of Shift-JIS double-byte characters.
+#pragma once
+
+constexpr unsigned char PLAIN_MARKER = 0x20;     // no argument: a space
+constexpr unsigned char ARGUMENT_MARKER = 0x24;  // any argument: "$"
+
+// The marker for a command line of `argc` words, the program name included.
+constexpr unsigned char choose_run_marker(int argc) {
+    return argc > 1 ? ARGUMENT_MARKER : PLAIN_MARKER;
+}
+
+// Copies standard input to standard output, marking the runs; the exit status.
+int mark_runs(unsigned char run_marker);

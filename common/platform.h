@@ -1,0 +1,42 @@
+// The platform seam: the few system services the text stream layer needs,
+// held as data so that tests can run the tools over a fake platform.
+#pragma once
+
+#include <cstddef>
+
+enum : int { INPUT_HANDLE = 0, OUTPUT_HANDLE = 1, ERROR_HANDLE = 2 };
+
+enum class Outcome { done, interrupted, failed };
+
+// The result of one read or write request.
+struct Transfer {
+    Outcome outcome;
+    std::size_t count;  // bytes moved when done; 0 on a read means end of file
+    int error;          // the platform's error code when failed
+};
+
+struct Platform {
+    // One request for up to `size` bytes.
+    Transfer (*read)(int handle, unsigned char* buffer, std::size_t size);
+    // One request to write `size` bytes; may move fewer.
+    Transfer (*write)(int handle, const unsigned char* bytes, std::size_t size);
+    bool (*is_character_device)(int handle);
+    // Moves a handle's position back by `count` bytes; does nothing when the
+    // handle cannot seek.
+    void (*move_back)(int handle, std::size_t count);
+    void* (*allocate)(std::size_t size);
+    // Grows a block from `allocate`; null when memory runs out (the block stays).
+    void* (*reallocate)(void* block, std::size_t size);
+    // From here on, Ctrl-C ends the process at once with status 1.
+    void (*catch_interrupt)();
+    // Ends the process with an 8-bit status; does not return.
+    void (*exit)(int status);
+    // A one-line text for an error code of this platform.
+    const char* (*describe_error)(int error);
+};
+
+// The platform the executables run on.
+const Platform& host_platform();
+
+// The platform of the current run, as given to init_text_streams.
+const Platform& active_platform();

@@ -1,0 +1,244 @@
+#include "text_stream.h"
+
+#include <cstring>
+
+namespace detail {
+constinit InputStream input{};
+constinit OutputStream output{};
+}  // namespace detail
+
+namespace {
+
+using detail::InputStream;
+using detail::OutputStream;
+
+constinit const Platform* platform = nullptr;
+constinit const char* tool = "";
+constinit OutputStream error_out{};
+// The one-byte buffer of standard input when its buffer cannot be had.
+constinit unsigned char single_byte[1];
+
+OutputStream new_output(int handle) {
+    OutputStream out{};
+    out.handle = handle;
+    out.buffered = !platform->is_character_device(handle);
+    return out;
+}
+
+// Writes all `size` bytes, going on after interruptions and partial writes.
+// The number written, short only on a failure.
+std::size_t write_all(OutputStream& out, const unsigned char* bytes, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        const Transfer t = platform->write(out.handle, bytes + written, size - written);
+        if (t.outcome == Outcome::interrupted) {
+            continue;
+        }
+        if (t.outcome == Outcome::failed || t.count == 0) {
+            if (!out.failed) {
+                out.failed = true;
+                out.error = t.outcome == Outcome::failed ? t.error : 0;
+            }
+            break;
+        }
+        written += t.count;
+    }
+    return written;
+}
+
+void flush(OutputStream& out) {
+    if (out.count > 0) {
+        write_all(out, out.buffer, out.count);
+        out.count = 0;
+    }
+}
+
+// One read request into the input buffer; false at end of file or on a failure.
+bool fill_input(InputStream& in) {
+    if (!in.started) {
+        in.started = true;
+        in.buffer = static_cast<unsigned char*>(platform->allocate(STREAM_BLOCK));
+    }
+    unsigned char* buffer = in.buffer != nullptr ? in.buffer : single_byte;
+    const std::size_t request = in.buffer != nullptr ? STREAM_BLOCK : 1;
+    Transfer t;
+    do {
+        t = platform->read(INPUT_HANDLE, buffer, request);
+    } while (t.outcome == Outcome::interrupted);
+    in.position = 0;
+    in.filled = 0;
+    if (t.outcome == Outcome::failed) {
+        in.failed = true;
+        in.error = t.error;
+    }
+    if (t.outcome != Outcome::done || t.count == 0) {
+        in.ended = true;
+        return false;
+    }
+    in.buffer = buffer;
+    in.filled = t.count < request ? t.count : request;
+    return true;
+}
+
+void append(char* message, std::size_t size, const char* text) {
+    const std::size_t used = std::strlen(message);
+    std::size_t n = std::strlen(text);
+    if (n > size - 1 - used) {
+        n = size - 1 - used;
+    }
+    std::memcpy(message + used, text, n);
+    message[used + n] = '\0';
+}
+
+void report(const char* what, int error) {
+    char message[256] = "";
+    append(message, sizeof message, tool);
+    append(message, sizeof message, " : ");
+    append(message, sizeof message, what);
+    if (error != 0) {
+        append(message, sizeof message, ": ");
+        append(message, sizeof message, platform->describe_error(error));
+    }
+    append(message, sizeof message, "\n");
+    write_error_text(message);
+}
+
+}  // namespace
+
+void init_text_streams(const char* tool_name, const Platform& p) {
+    platform = &p;
+    tool = tool_name;
+    detail::input = InputStream{};
+    detail::output = new_output(OUTPUT_HANDLE);
+    error_out = new_output(ERROR_HANDLE);
+    platform->catch_interrupt();
+}
+
+const Platform& active_platform() {
+    return platform != nullptr ? *platform : host_platform();
+}
+
+int detail::read_byte_slow() {
+    InputStream& in = input;
+    for (;;) {
+        if (in.ended) {
+            return -1;
+        }
+        if (in.position == in.filled && !fill_input(in)) {
+            return -1;
+        }
+        const unsigned char b = in.buffer[in.position++];
+        if (b == 0x0D) {
+            continue;
+        }
+        if (b == 0x1A) {
+            in.ended = true;
+            in.behind_end = in.filled - in.position;
+            in.filled = in.position;
+            return -1;
+        }
+        return b;
+    }
+}
+
+int detail::put_byte_slow(OutputStream& out, unsigned char b) {
+    if (!out.started) {
+        out.started = true;
+        if (out.buffered) {
+            out.buffer = static_cast<unsigned char*>(platform->allocate(STREAM_BLOCK));
+            out.buffered = out.buffer != nullptr;
+        }
+        if (out.buffered) {
+            out.room = STREAM_BLOCK;
+            out.buffer[out.count++] = b;
+            return b;
+        }
+    }
+    if (!out.buffered) {
+        return write_all(out, &b, 1) == 1 ? b : -1;
+    }
+    // The buffer is full: write it out first; on a failure its content and
+    // this byte are lost.
+    const bool ok = write_all(out, out.buffer, out.count) == out.count;
+    out.count = 0;
+    if (!ok) {
+        return -1;
+    }
+    out.buffer[out.count++] = b;
+    return b;
+}
+
+unsigned char* read_text_line(unsigned char* buffer, std::size_t capacity, LinePiece* piece) {
+    std::size_t n = 0;
+    bool received = false;
+    bool complete = false;
+    while (n + 1 < capacity) {
+        const int c = read_text_byte();
+        if (c < 0) {
+            complete = true;
+            break;
+        }
+        received = true;
+        if (c == '\n') {
+            complete = true;
+            break;
+        }
+        buffer[n++] = static_cast<unsigned char>(c);
+    }
+    buffer[n] = '\0';
+    if (piece != nullptr) {
+        *piece = LinePiece{n, complete};
+    }
+    return received ? buffer : nullptr;
+}
+
+int write_text_bytes(const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (write_text_byte(bytes[i]) < 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int write_text_line(const unsigned char* text) {
+    if (write_text_bytes(text, std::strlen(reinterpret_cast<const char*>(text))) < 0) {
+        return -1;
+    }
+    return write_text_byte('\n') < 0 ? -1 : 0;
+}
+
+int write_error_text(const char* text) {
+    int n = 0;
+    for (const char* p = text; *p != '\0'; ++p, ++n) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b == '\n') {
+            detail::put_byte(error_out, '\r');
+        }
+        if (detail::put_byte(error_out, b) < 0) {
+            return -1;
+        }
+    }
+    return n;
+}
+
+void end_run(int status) {
+    InputStream& in = detail::input;
+    const std::size_t held = in.filled - in.position + in.behind_end;
+    if (held > 0) {
+        platform->move_back(INPUT_HANDLE, held);
+    }
+    flush(detail::output);
+    if (in.failed) {
+        report("read error", in.error);
+        status = 1;
+    }
+    if (detail::output.failed) {
+        report("write error", detail::output.error);
+        status = 1;
+    }
+    flush(error_out);
+    platform->exit(status & 0xFF);
+    // A platform's exit does not come back; should one, the run still ends here.
+    __builtin_trap();
+}

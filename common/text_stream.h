@@ -1,0 +1,108 @@
+// DOS text on the three standard streams: every CR of the input dropped, the
+// first Ctrl-Z (0x1A) ends the input, every line feed written as CR LF.
+// Standard input is read in 1024-byte requests; standard output and standard
+// error are written in 1024-byte blocks, or byte by byte to a character device.
+#pragma once
+
+#include <cstddef>
+
+#include "platform.h"
+
+constexpr std::size_t STREAM_BLOCK = 1024;
+
+// What read_text_line stored: the bytes in front of the line feed (the NUL
+// behind them not counted), and whether the line ended there. A line longer
+// than the capacity comes in pieces, each but the last with `complete` false.
+struct LinePiece {
+    std::size_t length;
+    bool complete;
+};
+
+// Sets up the streams; the tool's name heads every message of the layer.
+void init_text_streams(const char* tool_name, const Platform& platform = host_platform());
+
+// The next byte of standard input (0 to 255), or -1 at end of input.
+inline int read_text_byte();
+
+// Reads the next line into `buffer` (capacity at least 2), NUL-terminated;
+// null at end of input. See LinePiece for lines that do not fit.
+unsigned char* read_text_line(unsigned char* buffer, std::size_t capacity,
+                              LinePiece* piece = nullptr);
+
+// Writes one byte to standard output; the byte, or -1 when the write failed.
+inline int write_text_byte(int b);
+
+// Writes `count` bytes as write_text_byte does, stopping at the first
+// failure; 0, or -1 when a write failed.
+int write_text_bytes(const unsigned char* bytes, std::size_t count);
+
+// Writes a NUL-terminated text and a line end; 0, or -1 when a write failed.
+int write_text_line(const unsigned char* text);
+
+// Writes a NUL-terminated message on standard error; its length, or -1.
+int write_error_text(const char* text);
+
+// Gives back standard input's read-ahead, writes out what the output buffers
+// hold, reports a failed read or write, and ends the process with the status's
+// low eight bits (1 after a reported failure).
+[[noreturn]] void end_run(int status);
+
+namespace detail {
+
+struct InputStream {
+    unsigned char* buffer;
+    std::size_t position;    // next byte to deliver
+    std::size_t filled;      // bytes in the buffer
+    std::size_t behind_end;  // bytes read ahead behind the 0x1A that ended the input
+    bool started;            // the buffer has been asked for
+    bool ended;
+    bool failed;
+    int error;
+};
+
+struct OutputStream {
+    int handle;
+    unsigned char* buffer;
+    std::size_t count;  // bytes collected
+    std::size_t room;   // STREAM_BLOCK while a buffer is held, else 0
+    bool buffered;      // a buffer is wanted (not a character device)
+    bool started;
+    bool failed;
+    int error;
+};
+
+extern constinit InputStream input;
+extern constinit OutputStream output;
+
+int read_byte_slow();
+int put_byte_slow(OutputStream& out, unsigned char b);
+
+inline int put_byte(OutputStream& out, unsigned char b) {
+    if (out.count < out.room) {
+        out.buffer[out.count++] = b;
+        return b;
+    }
+    return put_byte_slow(out, b);
+}
+
+}  // namespace detail
+
+inline int read_text_byte() {
+    detail::InputStream& in = detail::input;
+    if (in.position < in.filled) {
+        const unsigned char b = in.buffer[in.position];
+        if (b != 0x0D && b != 0x1A) {
+            ++in.position;
+            return b;
+        }
+    }
+    return detail::read_byte_slow();
+}
+
+inline int write_text_byte(int b) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (byte == '\n') {
+        detail::put_byte(detail::output, '\r');
+    }
+    return detail::put_byte(detail::output, byte);
+}

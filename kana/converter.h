@@ -1,0 +1,22 @@
+// The switched line converter: lines from standard input to standard output,
+// "#" and "@" control lines switching conversion off and on, single bytes of
+// converted lines replaced through a ByteMap, Shift-JIS pairs left alone.
+#pragma once
+
+#include <cstddef>
+
+#include "byte_map.h"
+
+// The converter's line buffer; longer lines are worked through in pieces.
+constexpr std::size_t LINE_CAPACITY = 256;
+
+// Runs the whole filter; the exit status, 0 at the end of input.
+int run_switched_converter(const ByteMap& map);
+
+// Converts a NUL-terminated line in place.
+void convert_line(unsigned char* line, const ByteMap& map);
+
+// Converts `count` bytes in place. `trail_first` says that the first byte is
+// the second byte of a pair begun in front of them. True when the last byte
+// is a lead byte still waiting for its second byte.
+bool convert_text(unsigned char* text, std::size_t count, const ByteMap& map, bool trail_first);

@@ -1,0 +1,9 @@
+// Tavagar: the half-width katakana that Wimbrel makes from letters back to the letters.
+#include "converter.h"
+#include "tables.h"
+#include "text_stream.h"
+
+int main() {
+    init_text_streams("Tavagar");
+    end_run(run_switched_converter(reverse_map));
+}

@@ -1,0 +1,9 @@
+// Wimbrel: lower-case letters, brackets and katakana codes to half-width katakana.
+#include "converter.h"
+#include "tables.h"
+#include "text_stream.h"
+
+int main() {
+    init_text_streams("Wimbrel");
+    end_run(run_switched_converter(forward_map));
+}

@@ -1,0 +1,69 @@
+#include "record_store.h"
+
+#include <cstring>
+
+#include "platform.h"
+
+void* allocate_or_end(std::size_t size) {
+    void* block = active_platform().allocate(size);
+    if (block == nullptr) {
+        out_of_memory();
+    }
+    return block;
+}
+
+void* grow_or_end(void* block, std::size_t size) {
+    void* grown = block == nullptr ? active_platform().allocate(size)
+                                   : active_platform().reallocate(block, size);
+    if (grown == nullptr) {
+        out_of_memory();
+    }
+    return grown;
+}
+
+RecordStore allocate_store(const SplitterOptions& options) {
+    const std::size_t wanted = options.slot_count > 0 ? static_cast<std::size_t>(options.slot_count) : 0;
+    RecordStore store{};
+    store.slot_table_size = wanted > MAX_SLOTS ? wanted : MAX_SLOTS;
+    store.slots = static_cast<RecordSlot*>(allocate_or_end(store.slot_table_size * sizeof(RecordSlot)));
+    for (std::size_t i = 0; i < store.slot_table_size; ++i) {
+        store.slots[i] = RecordSlot{nullptr, 0, 0};
+    }
+    if (options.record_size >= 1) {
+        const auto size = static_cast<std::size_t>(options.record_size);
+        for (std::size_t i = 0; i < wanted; ++i) {
+            store.slots[i].block = static_cast<unsigned char*>(allocate_or_end(size));
+            store.slots[i].size = size;
+        }
+    }
+    return store;
+}
+
+void clear(RecordStore& store) {
+    store.held_count = 0;
+}
+
+void hold(RecordStore& store, const unsigned char* text, std::size_t length) {
+    if (store.held_count == store.slot_table_size) {
+        const std::size_t grown = store.slot_table_size * 2;
+        store.slots = static_cast<RecordSlot*>(grow_or_end(store.slots, grown * sizeof(RecordSlot)));
+        for (std::size_t i = store.slot_table_size; i < grown; ++i) {
+            store.slots[i] = RecordSlot{nullptr, 0, 0};
+        }
+        store.slot_table_size = grown;
+    }
+    RecordSlot& slot = store.slots[store.held_count];
+    if (slot.size < length + 1) {
+        const std::size_t size = length + 1 > slot.size * 2 ? length + 1 : slot.size * 2;
+        slot.block = static_cast<unsigned char*>(grow_or_end(slot.block, size));
+        slot.size = size;
+    }
+    std::memcpy(slot.block, text, length);
+    slot.block[length] = '\0';
+    slot.length = length;
+    ++store.held_count;
+}
+
+const RecordSlot& record_at(const RecordStore& store, std::size_t i) {
+    return store.slots[i];
+}

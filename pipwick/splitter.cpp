@@ -1,0 +1,139 @@
+#include "splitter.h"
+
+#include <cstring>
+
+#include "line_pieces.h"
+#include "text_stream.h"
+
+namespace {
+
+constexpr std::size_t FIRST_COLUMN_TABLE = 16;
+
+constexpr unsigned char SPACES[64] = {
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+};
+
+// Writes `pad` spaces, the bytes [begin, end) of a text of `length` bytes
+// (cut at its end), and a line end; stops at a failed write.
+void write_field_line(std::ptrdiff_t pad, const unsigned char* text, std::size_t length,
+                      std::size_t begin, std::size_t end) {
+    for (std::ptrdiff_t left = pad; left > 0;) {
+        const std::size_t n = left < 64 ? static_cast<std::size_t>(left) : 64;
+        if (write_text_bytes(SPACES, n) < 0) {
+            return;
+        }
+        left -= static_cast<std::ptrdiff_t>(n);
+    }
+    end = end < length ? end : length;
+    if (begin < end && write_text_bytes(text + begin, end - begin) < 0) {
+        return;
+    }
+    write_text_byte('\n');
+}
+
+void write_empty_line() {
+    write_text_byte('\n');
+}
+
+// Reads the rest of the line whose first piece is in `line`, growing the
+// buffer as it needs, and finds the end of its text.
+void read_whole_line(LineBuffer& line, LinePiece piece) {
+    std::size_t stored = piece.length;
+    while (!piece.complete) {
+        if (line.size - stored < 2) {
+            const std::size_t size = line.size * 2;
+            line.bytes = static_cast<unsigned char*>(grow_or_end(line.bytes, size));
+            line.size = size;
+        }
+        if (read_text_line(line.bytes + stored, line.size - stored, &piece) == nullptr) {
+            break;
+        }
+        stored += piece.length;
+    }
+    line.length = std::strlen(reinterpret_cast<const char*>(line.bytes));
+}
+
+}  // namespace
+
+Splitter new_splitter(RecordStore store) {
+    Splitter s{};
+    s.store = store;
+    s.line.size = LINE_BUFFER_SIZE;
+    s.line.bytes = static_cast<unsigned char*>(allocate_or_end(LINE_BUFFER_SIZE));
+    s.columns.table_size = FIRST_COLUMN_TABLE;
+    s.columns.column_pos =
+        static_cast<std::size_t*>(allocate_or_end(FIRST_COLUMN_TABLE * sizeof(std::size_t)));
+    s.columns.column_pad =
+        static_cast<std::ptrdiff_t*>(allocate_or_end(FIRST_COLUMN_TABLE * sizeof(std::ptrdiff_t)));
+    s.columns.column_pos[0] = 0;
+    return s;
+}
+
+void start_ruler(Splitter& s, const LineBuffer& line) {
+    ColumnState& c = s.columns;
+    c.ruler_mode = true;
+    c.column_count = 0;
+    clear(s.store);
+    write_empty_line();
+    for (std::size_t i = 0; i < line.length; ++i) {
+        if (line.bytes[i] != ',') {
+            continue;
+        }
+        if (c.column_count + 1 == c.table_size) {
+            const std::size_t grown = c.table_size * 2;
+            c.column_pos = static_cast<std::size_t*>(grow_or_end(c.column_pos, grown * sizeof(std::size_t)));
+            c.column_pad =
+                static_cast<std::ptrdiff_t*>(grow_or_end(c.column_pad, grown * sizeof(std::ptrdiff_t)));
+            c.table_size = grown;
+        }
+        c.column_pos[c.column_count++] = i;
+    }
+    c.column_pos[c.column_count] = line.length;
+    for (std::size_t k = 0; k < c.column_count; ++k) {
+        c.column_pad[k] = pad_for_width(static_cast<std::ptrdiff_t>(c.column_pos[k + 1] - c.column_pos[k]));
+    }
+}
+
+void take_record(Splitter& s, const LineBuffer& line) {
+    const std::size_t lead_width = s.columns.column_pos[0];
+    write_field_line(pad_for_width(static_cast<std::ptrdiff_t>(lead_width)), line.bytes, line.length, 0,
+                     lead_width);
+    hold(s.store, line.bytes, line.length);
+}
+
+void write_column_blocks(const Splitter& s) {
+    const ColumnState& c = s.columns;
+    write_empty_line();
+    for (std::size_t k = 0; k < c.column_count; ++k) {
+        for (std::size_t i = 0; i < s.store.held_count; ++i) {
+            const RecordSlot& record = record_at(s.store, i);
+            write_field_line(c.column_pad[k], record.block, record.length, c.column_pos[k] + 1,
+                             c.column_pos[k + 1]);
+        }
+        write_empty_line();
+    }
+}
+
+void process_lines(Splitter& s) {
+    LineBuffer& line = s.line;
+    LinePiece piece{};
+    while (read_text_line(line.bytes, line.size, &piece) != nullptr) {
+        const unsigned char first = line.bytes[0];
+        if (first == '@') {
+            read_whole_line(line, piece);
+            start_ruler(s, line);
+        } else if (first == '#') {
+            skip_line_pieces(line.bytes, line.size, piece);
+            s.columns.ruler_mode = false;
+            write_column_blocks(s);
+        } else if (!s.columns.ruler_mode) {
+            write_line_pieces(line.bytes, line.size, piece, [](unsigned char*, std::size_t) {});
+        } else {
+            read_whole_line(line, piece);
+            take_record(s, line);
+        }
+    }
+}
