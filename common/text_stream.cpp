@@ -58,12 +58,14 @@ bool fill_input(InputStream& in) {
     if (!in.started) {
         in.started = true;
         in.buffer = static_cast<unsigned char*>(platform->allocate(STREAM_BLOCK));
+        if (in.buffer == nullptr) {
+            in.buffer = single_byte;
+        }
     }
-    unsigned char* buffer = in.buffer != nullptr ? in.buffer : single_byte;
-    const std::size_t request = in.buffer != nullptr ? STREAM_BLOCK : 1;
+    const std::size_t request = in.buffer == single_byte ? 1 : STREAM_BLOCK;
     Transfer t;
     do {
-        t = platform->read(INPUT_HANDLE, buffer, request);
+        t = platform->read(INPUT_HANDLE, in.buffer, request);
     } while (t.outcome == Outcome::interrupted);
     in.position = 0;
     in.filled = 0;
@@ -75,7 +77,6 @@ bool fill_input(InputStream& in) {
         in.ended = true;
         return false;
     }
-    in.buffer = buffer;
     in.filled = t.count < request ? t.count : request;
     return true;
 }

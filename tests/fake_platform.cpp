@@ -1,0 +1,115 @@
+#include "fake_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+
+FakeWorld world;
+
+namespace {
+
+bool take_interruption() {
+    if (!world.interrupt_each) {
+        return false;
+    }
+    world.interrupted_pending = !world.interrupted_pending;
+    return !world.interrupted_pending;
+}
+
+Transfer fake_read(int, unsigned char* buffer, std::size_t size) {
+    if (take_interruption()) {
+        return {Outcome::interrupted, 0, 4};
+    }
+    const long k = world.reads++;
+    world.read_requests.push_back(size);
+    if (k == world.fail_read_at) {
+        return {Outcome::failed, 0, world.read_error};
+    }
+    std::size_t n = world.input.size() - world.input_position;
+    n = n < size ? n : size;
+    if (world.read_limit != 0 && n > world.read_limit) {
+        n = world.read_limit;
+    }
+    std::memcpy(buffer, world.input.data() + world.input_position, n);
+    world.input_position += n;
+    return {Outcome::done, n, 0};
+}
+
+Transfer fake_write(int handle, const unsigned char* bytes, std::size_t size) {
+    if (take_interruption()) {
+        return {Outcome::interrupted, 0, 4};
+    }
+    const long k = world.writes++;
+    if (k == world.fail_write_at) {
+        return {Outcome::failed, 0, world.write_error};
+    }
+    std::size_t n = size;
+    if (world.write_limit != 0 && n > world.write_limit) {
+        n = world.write_limit;
+    }
+    const std::string chunk(reinterpret_cast<const char*>(bytes), n);
+    world.write_requests.push_back({handle, chunk});
+    world.written[handle] += chunk;
+    return {Outcome::done, n, 0};
+}
+
+bool fake_is_character_device(int handle) {
+    return world.character_device[handle];
+}
+
+void fake_move_back(int, std::size_t count) {
+    world.moved_back += count;
+}
+
+void* fake_allocate(std::size_t size) {
+    if (world.allocations++ == world.fail_allocation_at) {
+        return nullptr;
+    }
+    void* block = std::malloc(size == 0 ? 1 : size);
+    world.blocks.push_back(block);
+    return block;
+}
+
+void* fake_reallocate(void* block, std::size_t size) {
+    if (world.allocations++ == world.fail_allocation_at) {
+        return nullptr;
+    }
+    void* grown = std::realloc(block, size == 0 ? 1 : size);
+    for (void*& b : world.blocks) {
+        if (b == block) {
+            b = grown;
+        }
+    }
+    return grown;
+}
+
+void fake_catch_interrupt() {
+    world.interrupt_caught = true;
+}
+
+void fake_exit(int status) {
+    throw RunEnded{status};
+}
+
+const char* fake_describe_error(int error) {
+    return std::strerror(error);
+}
+
+constexpr Platform FAKE_PLATFORM{
+    fake_read,       fake_write,           fake_is_character_device,
+    fake_move_back,  fake_allocate,        fake_reallocate,
+    fake_catch_interrupt, fake_exit,       fake_describe_error,
+};
+
+}  // namespace
+
+void reset_world(const std::string& input) {
+    for (void* block : world.blocks) {
+        std::free(block);
+    }
+    world = FakeWorld{};
+    world.input = input;
+}
+
+const Platform& fake_platform() {
+    return FAKE_PLATFORM;
+}

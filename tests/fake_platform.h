@@ -1,0 +1,79 @@
+// A platform in memory: input from a string, every write request recorded,
+// and a failure, an interruption or a short transfer wherever a test asks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "text_stream.h"
+
+struct WriteRequest {
+    int handle;
+    std::string bytes;
+};
+
+struct FakeWorld {
+    std::string input;
+    std::size_t input_position = 0;
+    std::size_t read_limit = 0;     // most bytes a read request returns; 0: no limit
+    long fail_read_at = -1;         // this read request (from 0) fails
+    int read_error = 5;             // EIO
+    long fail_write_at = -1;        // this write request (from 0) fails
+    int write_error = 28;           // ENOSPC
+    std::size_t write_limit = 0;    // most bytes a write request takes; 0: no limit
+    bool interrupt_each = false;    // every request is interrupted once before it goes through
+    long fail_allocation_at = -1;   // this allocation (from 0) fails
+    bool character_device[3] = {false, false, false};
+
+    long reads = 0;
+    long writes = 0;
+    long allocations = 0;
+    bool interrupted_pending = true;
+    std::vector<std::size_t> read_requests;  // sizes asked for
+    std::vector<WriteRequest> write_requests;
+    std::string written[3];  // bytes that reached each handle
+    std::size_t moved_back = 0;
+    bool interrupt_caught = false;
+    std::vector<void*> blocks;
+};
+
+extern FakeWorld world;
+
+// What the fake exit throws to end a run.
+struct RunEnded {
+    int status;
+};
+
+// Clears the world (freeing the blocks of the last run) and sets the input.
+void reset_world(const std::string& input = "");
+
+const Platform& fake_platform();
+
+// The result of a run over the fake platform.
+struct FakeRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs `body` after init_text_streams over the fake platform, then end_run(0)
+// unless the body ends the run itself.
+template <typename Body>
+int run_fake(const char* tool, Body&& body) {
+    init_text_streams(tool, fake_platform());
+    try {
+        body();
+        end_run(0);
+    } catch (const RunEnded& ended) {
+        return ended.status;
+    }
+}
+
+// The same on a fresh world holding `input`.
+template <typename Body>
+FakeRun run_on(const std::string& input, Body&& body, const char* tool = "Tool") {
+    reset_world(input);
+    const int status = run_fake(tool, body);
+    return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
+}

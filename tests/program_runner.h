@@ -1,0 +1,34 @@
+// Runs a built tool as its users do: standard input from a file or a pipe,
+// standard output and standard error to files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Feed { file, pipe };
+
+struct ProgramOptions {
+    Feed feed = Feed::file;
+    std::string stdin_path;       // read this file or directory instead of the input
+    std::string stdout_path;      // write here instead of a fresh file
+    unsigned long long address_space_limit = 0;  // bytes; 0: none
+};
+
+struct ProgramRun {
+    int status;        // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+    long max_rss_kib;  // peak resident memory of the child
+};
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& input, const ProgramOptions& options = {});
+
+// A fresh directory for a test's files.
+std::string make_temp_dir();
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// The bytes as hex, for failure messages.
+std::string hex(const std::string& bytes, std::size_t most = 96);

@@ -1,0 +1,193 @@
+// The built tools as their users run them.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "program_runner.h"
+#include "reference.h"
+#include "tables.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string WIMBREL = WIMBREL_PATH;
+const std::string TAVAGAR = TAVAGAR_PATH;
+const std::string BURNETTO = BURNETTO_PATH;
+const std::string PIPWICK = PIPWICK_PATH;
+
+ProgramOptions piped(Feed feed) {
+    ProgramOptions options;
+    options.feed = feed;
+    return options;
+}
+
+// Every byte value, in lines, and once more inside pairs.
+std::string all_bytes() {
+    std::string s;
+    for (int b = 0; b < 256; ++b) {
+        s += static_cast<char>(b);
+        if (b % 16 == 15) {
+            s += "\r\n";
+        }
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (b != 0x0A && b != 0x0D && b != 0x1A && b != 0) {
+            s += "\x82"s + static_cast<char>(b) + "x\r\n";
+        }
+    }
+    std::string without_ctrl_z;
+    for (const char c : s) {
+        without_ctrl_z += c == '\x1a' ? 'Z' : c;
+    }
+    return without_ctrl_z + s;  // the second copy is cut at its 0x1A
+}
+
+struct ToolCase {
+    const char* name;
+    const std::string* program;
+    std::vector<std::string> args;
+    std::string (*expected)(const std::string&);
+};
+
+const ToolCase TOOLS[] = {
+    {"wimbrel", &WIMBREL, {}, [](const std::string& in) { return reference::kana(in, forward_map); }},
+    {"tavagar", &TAVAGAR, {"ignored"}, [](const std::string& in) { return reference::kana(in, reverse_map); }},
+    {"burnetto", &BURNETTO, {}, [](const std::string& in) { return reference::burnetto(in, ' '); }},
+    {"burnetto $", &BURNETTO, {"x", "y"}, [](const std::string& in) { return reference::burnetto(in, '$'); }},
+    {"pipwick", &PIPWICK, {}, [](const std::string& in) { return reference::pipwick(in); }},
+};
+
+TEST(Programs, AllByteValuesFromAFileAndFromAPipe) {
+    const std::string input = all_bytes() + "@ab,cd,\n" + all_bytes() + "#\n";
+    for (const ToolCase& tool : TOOLS) {
+        for (const Feed feed : {Feed::file, Feed::pipe}) {
+            const ProgramRun run = run_program(*tool.program, tool.args, input, piped(feed));
+            EXPECT_EQ(run.status, 0) << tool.name;
+            EXPECT_EQ(run.err, "") << tool.name;
+            EXPECT_EQ(run.out, tool.expected(input)) << tool.name << (feed == Feed::pipe ? " from a pipe" : "");
+        }
+    }
+}
+
+TEST(Programs, LongLinesWithAPairAcrossThePieces) {
+    std::string input;
+    for (const std::size_t length : {255u, 256u, 100000u}) {
+        std::string line(length, 'q');
+        line[254] = '\x83';
+        line[255 % length] = 'a';
+        input += line + "\r\n";
+    }
+    for (const ToolCase& tool : TOOLS) {
+        const ProgramRun run = run_program(*tool.program, tool.args, input, piped(Feed::pipe));
+        EXPECT_EQ(run.out, tool.expected(input)) << tool.name;
+    }
+}
+
+// Shift-JIS text with letters, pairs, digits and the half-width katakana
+// that neither table names.
+std::string japanese_text(std::size_t lines, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t length = random() % 90;
+        for (std::size_t k = 0; k < length; ++k) {
+            switch (random() % 5) {
+            case 0: s += static_cast<char>(0x81 + random() % 31); s += static_cast<char>(0x40 + random() % 0xBD); break;
+            case 1: s += static_cast<char>(0xE0 + random() % 29); s += static_cast<char>(0x40 + random() % 0xBD); break;
+            case 2: s += "\xa1\xa2\xa3\xaf\xb0\xba\xbb\xbc\xbd\xbe\xbf\xde\xdf"[random() % 13]; break;
+            default: s += "abcdefghijklmnopqrstuvwxyz0123456789 ABCXYZ"[random() % 43]; break;
+            }
+        }
+        s += "\r\n";
+    }
+    return s;
+}
+
+TEST(Programs, WimbrelThenTavagarRestoresEveryLowerCaseLetter) {
+    const std::string text = japanese_text(3000, 7);
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/text", text);
+    const std::string command = "'" + WIMBREL + "' < '" + dir + "/text' | '" + TAVAGAR + "' > '" + dir + "/back'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string back = read_file(dir + "/back");
+    EXPECT_EQ(back, text);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(Faults, OutputOnDevFullFailsWithAMessage) {
+    const std::pair<const std::string*, const char*> tools[] = {
+        {&WIMBREL, "Wimbrel"}, {&TAVAGAR, "Tavagar"}, {&BURNETTO, "Burnetto"}, {&PIPWICK, "Pipwick"}};
+    for (const auto& [program, name] : tools) {
+        ProgramOptions options;
+        options.stdout_path = "/dev/full";
+        const ProgramRun run = run_program(*program, {}, "some text\r\n", options);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.err, std::string(name) + " : write error: No space left on device\r\n");
+    }
+}
+
+TEST(Faults, InputADirectoryFailsWithAMessage) {
+    ProgramOptions options;
+    options.stdin_path = "/";
+    const ProgramRun run = run_program(WIMBREL, {}, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Wimbrel : read error: Is a directory\r\n");
+}
+
+TEST(Faults, InterruptWhileReadingAPipeEndsWithStatusOne) {
+    int in[2];
+    int out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::execl(WIMBREL.c_str(), WIMBREL.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    // Enough lines to fill one output block: once it arrives, the tool is
+    // running and waiting for more input.
+    const std::string lines(600, '\n');
+    ASSERT_EQ(::write(in[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    char block[1024];
+    std::size_t got = 0;
+    while (got < sizeof block) {
+        const ssize_t n = ::read(out[0], block + got, sizeof block - got);
+        ASSERT_GT(n, 0);
+        got += static_cast<std::size_t>(n);
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(in[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // What it had collected behind the first block is not written.
+    EXPECT_EQ(::read(out[0], block, sizeof block), 0);
+    ::close(out[0]);
+}
+
+TEST(Faults, InputStandsJustBehindTheCtrlZ) {
+    const std::string dir = make_temp_dir();
+    const std::string rest = "after the end\r\n" + std::string(3000, 'r') + "\x1a more";
+    write_file(dir + "/file", "abc\r\ndef\x1a" + rest);
+    const std::string command = "( '" + WIMBREL + "' > '" + dir + "/out'; cat > '" + dir + "/rest' ) < '" + dir + "/file'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir + "/out"), "\xb1\xb2\xb3\r\n\xb4\xb5\xb6\r\n");
+    EXPECT_EQ(read_file(dir + "/rest"), rest);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "text_stream.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Every line read_text_line delivers until end of input, and the line it
+// leaves in the buffer after that.
+std::vector<std::string> read_all_lines(std::size_t capacity = 256) {
+    std::vector<std::string> result;
+    std::vector<unsigned char> buffer(capacity);
+    while (read_text_line(buffer.data(), capacity) != nullptr) {
+        result.emplace_back(reinterpret_cast<const char*>(buffer.data()));
+    }
+    EXPECT_EQ(buffer[0], 0) << "the buffer holds the empty string at end of input";
+    return result;
+}
+
+struct LineCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> lines;
+};
+
+const LineCase LINE_CASES[] = {
+    {"no final line end", "ab\r\ncd"s, {"ab", "cd"}},
+    {"two empty lines", "\r\n\r\n"s, {"", ""}},
+    {"CR alone, CR run, CR last", "a\rb\r\r\n\rc\r"s, {"ab", "c"}},
+    {"empty input", ""s, {}},
+    {"ctrl-z ends the input", "ab\x1a" "cd\r\ne\r\n"s, {"ab"}},
+    {"ctrl-z first", "\x1a" "ab\n"s, {}},
+    {"LF alone", "\n"s, {""}},
+    {"CR alone", "\r"s, {}},
+    {"0xFF is a byte", "\xff\xff\n\xff"s, {"\xff\xff", "\xff"}},
+};
+
+TEST(ReadTextLine, Cases) {
+    for (const LineCase& c : LINE_CASES) {
+        std::vector<std::string> got;
+        run_on(c.input, [&] { got = read_all_lines(); });
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
+TEST(ReadTextLine, NulInsideLineIsStored) {
+    run_on("a\0b\nc"s, [] {
+        unsigned char buffer[16];
+        LinePiece piece{};
+        ASSERT_NE(read_text_line(buffer, sizeof buffer, &piece), nullptr);
+        EXPECT_EQ(piece.length, 3u);
+        EXPECT_TRUE(piece.complete);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "a\0b\0"s);
+    });
+}
+
+TEST(ReadTextLine, LongLineComesInPieces) {
+    run_on("abcdefg\nhij"s, [] {
+        unsigned char buffer[4];
+        LinePiece piece{};
+        std::vector<std::pair<std::string, bool>> pieces;
+        while (read_text_line(buffer, sizeof buffer, &piece) != nullptr) {
+            pieces.emplace_back(reinterpret_cast<char*>(buffer), piece.complete);
+        }
+        const std::vector<std::pair<std::string, bool>> expected{
+            {"abc", false}, {"def", false}, {"g", true}, {"hij", false}};
+        EXPECT_EQ(pieces, expected);
+    });
+}
+
+TEST(ReadTextByte, EndMarkHoldsAndThePlatformIsNotAskedAgain) {
+    reset_world("\xff" "a"s);
+    run_fake("T", [] {
+        EXPECT_EQ(read_text_byte(), 255);
+        EXPECT_EQ(read_text_byte(), 'a');
+        EXPECT_EQ(read_text_byte(), -1);
+        const long reads = world.reads;
+        EXPECT_EQ(read_text_byte(), -1);
+        EXPECT_EQ(world.reads, reads);
+    });
+}
+
+TEST(ReadTextByte, RequestsAre1024BytesAndInterruptionsAreRetried) {
+    reset_world(std::string(3000, 'x'));
+    world.interrupt_each = true;
+    world.read_limit = 700;
+    std::string got;
+    run_fake("T", [&] {
+        for (int b = read_text_byte(); b >= 0; b = read_text_byte()) {
+            got += static_cast<char>(b);
+        }
+    });
+    EXPECT_EQ(got, std::string(3000, 'x'));
+    for (const std::size_t size : world.read_requests) {
+        EXPECT_EQ(size, 1024u);
+    }
+}
+
+TEST(ReadTextByte, FailedReadEndsInputAndIsReported) {
+    reset_world(std::string(2000, 'y'));
+    world.fail_read_at = 1;
+    world.read_error = 21;  // EISDIR
+    std::string got;
+    const int status = run_fake("Wimbrel", [&] {
+        for (int b = read_text_byte(); b >= 0; b = read_text_byte()) {
+            got += static_cast<char>(b);
+        }
+        EXPECT_EQ(read_text_byte(), -1);
+    });
+    EXPECT_EQ(got, std::string(1024, 'y'));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(world.written[ERROR_HANDLE], "Wimbrel : read error: Is a directory\r\n");
+}
+
+TEST(WriteText, Translation) {
+    const FakeRun run = run_on("", [] {
+        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("")), 0);
+        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("x\ny")), 0);
+        EXPECT_EQ(write_text_byte(0x0D), 0x0D);
+        EXPECT_EQ(write_text_byte(0x1A), 0x1A);
+        EXPECT_EQ(write_text_byte(0xFF), 0xFF);
+        EXPECT_EQ(write_error_text("e\n"), 2);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\r\nx\r\ny\r\n\r\x1a\xff"s);
+    EXPECT_EQ(run.err, "e\r\n");
+}
+
+TEST(WriteText, FirstBlockGoesOutWithThe1025thByteCountedAfterTranslation) {
+    reset_world();
+    run_fake("T", [] {
+        for (int i = 0; i < 512; ++i) {
+            write_text_byte('\n');  // 1024 bytes once translated
+        }
+        EXPECT_TRUE(world.write_requests.empty());
+        write_text_byte('z');
+        ASSERT_EQ(world.write_requests.size(), 1u);
+        EXPECT_EQ(world.write_requests[0].bytes.size(), 1024u);
+    });
+    ASSERT_EQ(world.write_requests.size(), 2u);
+    EXPECT_EQ(world.write_requests[1].bytes, "z");
+}
+
+TEST(WriteText, CharacterDeviceIsWrittenByteByByte) {
+    reset_world();
+    world.character_device[OUTPUT_HANDLE] = true;
+    world.character_device[ERROR_HANDLE] = true;
+    run_fake("T", [] {
+        write_text_line(reinterpret_cast<const unsigned char*>("ab"));
+        EXPECT_EQ(world.write_requests.size(), 4u) << "a, b, CR, LF, each at once";
+        write_error_text("!\n");
+        EXPECT_EQ(world.write_requests.size(), 7u);
+    });
+    for (const WriteRequest& r : world.write_requests) {
+        EXPECT_EQ(r.bytes.size(), 1u);
+    }
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], "ab\r\n");
+    EXPECT_EQ(world.written[ERROR_HANDLE], "!\r\n");
+}
+
+TEST(WriteText, FailedBlockIsLostWithTheByteInHandAndTheRunFails) {
+    reset_world();
+    world.fail_write_at = 0;
+    const int status = run_fake("Wimbrel", [] {
+        for (int i = 0; i < 1024; ++i) {
+            write_text_byte('a');
+        }
+        EXPECT_EQ(write_text_byte('b'), -1);
+        EXPECT_EQ(write_text_byte('c'), 'c');
+        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("d")), 0);
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], "cd\r\n");
+    EXPECT_EQ(world.written[ERROR_HANDLE], "Wimbrel : write error: No space left on device\r\n");
+}
+
+TEST(WriteText, FailureInTheFinalWriteOutIsReported) {
+    reset_world();
+    world.fail_write_at = 0;
+    const int status = run_fake("Tavagar", [] { write_text_byte('a'); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], "");
+    EXPECT_EQ(world.written[ERROR_HANDLE], "Tavagar : write error: No space left on device\r\n");
+}
+
+TEST(WriteText, FailedLineStopsBeforeItsLineEnd) {
+    reset_world();
+    world.character_device[OUTPUT_HANDLE] = true;
+    world.fail_write_at = 1;
+    run_fake("T", [] {
+        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("abc")), -1);
+        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("d")), 0);
+    });
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], "ad\r\n");
+}
+
+TEST(WriteText, PartialAndInterruptedWritesGoOn) {
+    reset_world();
+    world.write_limit = 7;
+    world.interrupt_each = true;
+    const int status = run_fake("T", [] {
+        for (int i = 0; i < 5000; ++i) {
+            write_text_byte('a' + i % 26);
+        }
+    });
+    EXPECT_EQ(status, 0);
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        expected += static_cast<char>('a' + i % 26);
+    }
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], expected);
+    EXPECT_EQ(world.written[ERROR_HANDLE], "");
+}
+
+TEST(EndRun, StatusKeepsItsLowEightBits) {
+    for (const auto& [given, exited] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {256, 0}, {257, 1}}) {
+        reset_world();
+        EXPECT_EQ(run_fake("T", [&] { end_run(given); }), exited) << given;
+    }
+}
+
+TEST(EndRun, OutputThenErrorAreWrittenOut) {
+    reset_world();
+    run_fake("T", [] {
+        write_error_text("e");
+        write_text_byte('o');
+    });
+    ASSERT_EQ(world.write_requests.size(), 2u);
+    EXPECT_EQ(world.write_requests[0].handle, OUTPUT_HANDLE);
+    EXPECT_EQ(world.write_requests[1].handle, ERROR_HANDLE);
+    EXPECT_TRUE(world.interrupt_caught);
+}
+
+struct SeekCase {
+    const char* name;
+    std::string input;
+    int bytes_to_read;
+    std::size_t moved_back;
+};
+
+TEST(EndRun, GivesBackTheReadAhead) {
+    const SeekCase cases[] = {
+        {"nothing read", std::string(3000, 'a'), 0, 0},
+        {"ten of a block", std::string(3000, 'a'), 10, 1014},
+        {"a whole block", std::string(1024, 'a'), 1024, 0},
+        {"into the second block", std::string(3000, 'a'), 1030, 1018},
+        {"behind a ctrl-z", "ab\x1a" + std::string(100, 'c'), 3, 100},
+        {"CRs count as consumed", "\r\r\ra" + std::string(10, 'c'), 1, 10},
+    };
+    for (const SeekCase& c : cases) {
+        reset_world(c.input);
+        run_fake("T", [&] {
+            for (int i = 0; i < c.bytes_to_read; ++i) {
+                read_text_byte();
+            }
+        });
+        EXPECT_EQ(world.moved_back, c.moved_back) << c.name;
+    }
+}
+
+TEST(Allocation, FailedBuffersLeaveTheStreamsUnbufferedWithTheSameBytes) {
+    const std::string input = "line one\r\n\x82\xa0" + std::string(2000, 'q') + "\n";
+    auto copy = [] {
+        unsigned char buffer[64];
+        while (read_text_line(buffer, sizeof buffer) != nullptr) {
+            write_text_line(buffer);
+        }
+        write_error_text("done\n");
+    };
+    const FakeRun clean = run_on(input, copy);
+    for (long k = 0; k < 3; ++k) {
+        reset_world(input);
+        world.fail_allocation_at = k;
+        EXPECT_EQ(run_fake("T", copy), 0);
+        EXPECT_EQ(world.written[OUTPUT_HANDLE], clean.out) << "allocation " << k;
+        EXPECT_EQ(world.written[ERROR_HANDLE], clean.err) << "allocation " << k;
+    }
+    reset_world(input);
+    world.fail_allocation_at = 0;  // standard input's buffer: the first transfer
+    run_fake("T", copy);
+    for (const std::size_t size : world.read_requests) {
+        EXPECT_EQ(size, 1u);
+    }
+}
+
+}  // namespace
