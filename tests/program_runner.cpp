@@ -77,7 +77,12 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     if (options.feed == Feed::pipe && ::pipe(feed) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    const std::string report_path = dir + "/peak";
     std::vector<char*> argv;
+    if (options.measure_memory) {
+        argv.push_back(const_cast<char*>(PEAK_MEMORY_PATH));
+        argv.push_back(const_cast<char*>(report_path.c_str()));
+    }
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -103,7 +108,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
             const rlimit limit{options.address_space_limit, options.address_space_limit};
             ::setrlimit(RLIMIT_AS, &limit);
         }
-        ::execv(program.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     if (options.feed == Feed::pipe) {
@@ -122,13 +127,13 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         ::close(feed[1]);
     }
     int wait_status = 0;
-    rusage usage{};
-    ::wait4(child, &wait_status, 0, &usage);
+    ::waitpid(child, &wait_status, 0);
     ProgramRun run{};
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     run.out = options.stdout_path.empty() ? read_file(out_path) : "";
     run.err = read_file(err_path);
-    run.max_rss_kib = usage.ru_maxrss;
+    run.max_rss_kib = options.measure_memory ? std::atol(read_file(report_path).c_str()) : 0;
+    std::remove(report_path.c_str());
     std::remove(err_path.c_str());
     std::remove((dir + "/in").c_str());
     std::remove((dir + "/out").c_str());

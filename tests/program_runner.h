@@ -12,13 +12,14 @@ struct ProgramOptions {
     std::string stdin_path;       // read this file or directory instead of the input
     std::string stdout_path;      // write here instead of a fresh file
     unsigned long long address_space_limit = 0;  // bytes; 0: none
+    bool measure_memory = false;  // fill ProgramRun::max_rss_kib
 };
 
 struct ProgramRun {
     int status;        // the exit status, or 128 + the signal that ended it
     std::string out;
     std::string err;
-    long max_rss_kib;  // peak resident memory of the child
+    long max_rss_kib;  // peak resident memory, when measured
 };
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
