@@ -7,6 +7,11 @@ FakeWorld world;
 
 namespace {
 
+// Frees the last run's blocks when the tests end.
+struct WorldCleanup {
+    ~WorldCleanup() { reset_world(); }
+} cleanup;
+
 bool take_interruption() {
     if (!world.interrupt_each) {
         return false;

@@ -1,0 +1,37 @@
+# Runs the four tools over the bundled samples and shows what they write.
+# Shift-JIS is shown as UTF-8 where iconv is at hand, else as hex.
+find_program(ICONV iconv)
+
+function(show title file)
+  message("---- ${title}")
+  if(ICONV)
+    execute_process(COMMAND ${ICONV} -f SHIFT_JIS -t UTF-8 ${file}
+                    OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+  endif()
+  if(NOT ICONV OR failed)
+    file(READ ${file} text HEX)
+  endif()
+  string(REPLACE "\r" "" text "${text}")
+  message("${text}")
+endfunction()
+
+function(run tool input output)
+  execute_process(COMMAND ${tool} ${ARGN} INPUT_FILE ${input} OUTPUT_FILE ${output}
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${tool} ended with status ${status}")
+  endif()
+endfunction()
+
+file(MAKE_DIRECTORY ${OUT})
+show("sample.txt, the input" ${SAMPLE})
+run(${WIMBREL} ${SAMPLE} ${OUT}/wimbrel.txt)
+show("wimbrel < sample.txt" ${OUT}/wimbrel.txt)
+run(${TAVAGAR} ${OUT}/wimbrel.txt ${OUT}/tavagar.txt)
+show("tavagar < (wimbrel's output)" ${OUT}/tavagar.txt)
+run(${BURNETTO} ${SAMPLE} ${OUT}/burnetto.txt $)
+show("burnetto $ < sample.txt" ${OUT}/burnetto.txt)
+show("stock.txt, the input" ${PIPWICK_SAMPLE})
+run(${PIPWICK} ${PIPWICK_SAMPLE} ${OUT}/pipwick.txt)
+show("pipwick < stock.txt" ${OUT}/pipwick.txt)
+message("The outputs are in ${OUT}")

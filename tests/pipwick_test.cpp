@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "options.h"
+#include "program_runner.h"
+#include "reference.h"
+#include "splitter.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string PIPWICK = PIPWICK_PATH;
+
+std::string spaces(std::size_t n) {
+    return std::string(n, ' ');
+}
+
+// The options of an argument list, or the status they ended the run with.
+struct Parsed {
+    int status;  // -1 while the run goes on
+    SplitterOptions options;
+};
+
+Parsed parse(std::vector<const char*> args, const std::string& input = "unread") {
+    args.insert(args.begin(), "pipwick");
+    Parsed parsed{-1, {}};
+    reset_world(input);
+    const int status = run_fake("Pipwick", [&] {
+        parsed.options = parse_options(static_cast<int>(args.size()), args.data());
+        throw RunEnded{-1};
+    });
+    parsed.status = status;
+    return parsed;
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<const char*> args;
+    int record_size;
+    int slot_count;
+};
+
+const OptionCase OPTION_CASES[] = {
+    {"defaults", {}, 1000, 50},
+    {"lower case", {"-r20", "-l3"}, 20, 3},
+    {"upper case", {"-R20", "-L3"}, 20, 3},
+    {"any first character", {"/R300", "xL7"}, 300, 7},
+    {"later overrides earlier", {"-R100", "-R200", "-L1", "-l2"}, 200, 2},
+    {"plus sign", {"-R+77"}, 77, 50},
+    {"trailing junk", {"-R77xyz"}, 77, 50},
+    {"blanks and tabs", {"-R \t 77"}, 77, 50},
+    {"minus", {"-L-5"}, 1000, -5},
+    {"wraps", {"-R70000"}, 4464, 50},
+    {"wraps negative", {"-R40000"}, -25536, 50},
+    {"line feed ends the number", {"-R\n5"}, 0, 50},
+    {"no digits", {"-R", "-Lx"}, 0, 0},
+    {"sign alone", {"-R-"}, 0, 50},
+};
+
+TEST(Options, Cases) {
+    for (const OptionCase& c : OPTION_CASES) {
+        const Parsed parsed = parse(c.args);
+        EXPECT_EQ(parsed.status, -1) << c.name;
+        EXPECT_EQ(parsed.options.record_size, c.record_size) << c.name;
+        EXPECT_EQ(parsed.options.slot_count, c.slot_count) << c.name;
+    }
+}
+
+TEST(Options, BadArgumentsGiveTheUsageMessageBeforeAnyInputIsRead) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"-X5"}, {"-"}, {""}, {"-R", "300"}, {"-L5", "-Q"}, {"-R5", "--", "-L1"}};
+    for (const auto& args : bad) {
+        const Parsed parsed = parse(args);
+        EXPECT_EQ(parsed.status, 1) << args[0];
+        EXPECT_EQ(world.written[ERROR_HANDLE], " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n");
+        EXPECT_EQ(world.written[OUTPUT_HANDLE], "");
+        EXPECT_EQ(world.reads, 0);
+        EXPECT_EQ(world.allocations, 1) << "the buffer of standard error only";
+    }
+}
+
+TEST(Options, ProgramWithBadArgumentsLeavesItsInputUnread) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/in", "text\r\n");
+    const std::string command = "( '" + PIPWICK + "' -R 300 > '" + dir + "/out' 2> '" + dir +
+                                "/err'; echo $? > '" + dir + "/status'; cat > '" + dir + "/rest' ) < '" + dir + "/in'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir + "/err"), " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n");
+    EXPECT_EQ(read_file(dir + "/status"), "1\n");
+    EXPECT_EQ(read_file(dir + "/out"), "");
+    EXPECT_EQ(read_file(dir + "/rest"), "text\r\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The whole program over the fake platform.
+FakeRun split(const std::string& input, std::vector<const char*> args = {}) {
+    args.insert(args.begin(), "pipwick");
+    return run_on(
+        input,
+        [&] {
+            const SplitterOptions options = parse_options(static_cast<int>(args.size()), args.data());
+            Splitter s = new_splitter(allocate_store(options));
+            process_lines(s);
+        },
+        "Pipwick");
+}
+
+TEST(OutOfMemory, EveryAllocationOfTheStoreGivesTheMessage) {
+    for (long k = 0; k < 6; ++k) {
+        reset_world("a\n@,\nrecord\n#\n");
+        world.fail_allocation_at = k;
+        const char* args[] = {"pipwick", "-R10", "-L3"};
+        const int status = run_fake("Pipwick", [&] {
+            Splitter s = new_splitter(allocate_store(parse_options(3, args)));
+            process_lines(s);
+        });
+        EXPECT_EQ(status, 1) << k;
+        EXPECT_EQ(world.written[ERROR_HANDLE], "Pipwick : Out of memory, R*L < 55k \r\n") << k;
+        EXPECT_EQ(world.reads, 0) << k;
+    }
+}
+
+TEST(OutOfMemory, ProgramUnderAnAddressSpaceLimit) {
+#ifdef SJIS_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer cannot start under a limit on the address space";
+#endif
+    ProgramOptions options;
+    options.address_space_limit = 256ull << 20;
+    const ProgramRun run = run_program(PIPWICK, {"-R30000", "-L30000"}, "text\r\n", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Pipwick : Out of memory, R*L < 55k \r\n");
+    EXPECT_EQ(run.out, "");
+}
+
+const std::string WORKED_INPUT = "Stock list\r\n@---,----,--\r\nK001 PEAR 12\r\nK002 FIG\r\n#\r\nend\r\n";
+
+std::string worked_blocks() {
+    return "\r\n" + spaces(65) + "PEAR\r\n" + spaces(65) + "FIG\r\n\r\n" + spaces(66) + "12\r\n" + spaces(66) +
+           "\r\n\r\n";
+}
+
+TEST(Splitter, WorkedExample) {
+    const std::string expected =
+        "Stock list\r\n\r\n" + spaces(66) + "K001\r\n" + spaces(66) + "K002\r\n" + worked_blocks() + "end\r\n";
+    const FakeRun run = split(WORKED_INPUT);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected);
+    for (const Feed feed : {Feed::file, Feed::pipe}) {
+        ProgramOptions options;
+        options.feed = feed;
+        const ProgramRun program = run_program(PIPWICK, {}, WORKED_INPUT, options);
+        EXPECT_EQ(program.out, expected);
+        EXPECT_EQ(program.status, 0);
+        EXPECT_EQ(program.err, "");
+    }
+    EXPECT_EQ(split(WORKED_INPUT + "#\r\n").out, expected + worked_blocks());
+}
+
+struct SplitCase {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+const SplitCase SPLIT_CASES[] = {
+    {"empty input", "", ""},
+    {"print line before any ruler", "#\nx\n", "\r\nx\r\n"},
+    {"print line after a ruler of two commas", "@,,\n#\n", "\r\n\r\n\r\n\r\n"},
+    {"ruler without commas", "@abc\nxyzwv\n#\n", "\r\n" + spaces(66) + "xyzw\r\n\r\n"},
+    {"@ alone", "@\nab\n", "\r\n" + spaces(67) + "a\r\n"},
+    {"adjacent commas and a comma last", "@,,\nabc\n#\n",
+     "\r\n" + spaces(67) + "a\r\n\r\n" + spaces(67) + "\r\n\r\n" + spaces(67) + "\r\n\r\n"},
+    {"empty record", "@a,b\n\n#\n", "\r\n" + spaces(67) + "\r\n\r\n" + spaces(67) + "\r\n\r\n"},
+    {"record longer and shorter than the ruler", "@a,b\nxyzzy\nq\n#\n",
+     "\r\n" + spaces(67) + "xy\r\n" + spaces(67) + "q\r\n\r\n" + spaces(67) + "z\r\n" + spaces(67) + "\r\n\r\n"},
+    {"ruler again starts afresh", "@a,b\nx1\n@ab,c\nyz2\n#\n",
+     "\r\n" + spaces(67) + "x1\r\n\r\n" + spaces(66) + "yz2\r\n\r\n" + spaces(67) + "\r\n\r\n"},
+    {"input ends in ruler mode", "@a,b\nx12\n", "\r\n" + spaces(67) + "x1\r\n"},
+    {"blank before @ is ordinary", " @a,b\n", " @a,b\r\n"},
+    {"NUL ends a line", "ab\0cd\n@,x\0,\nq,r,s\n#\n"s, "ab\r\n\r\n" + spaces(67) + "q\r\n\r\n" + spaces(67) + "r\r\n\r\n"},
+    {"lines after the print line pass", "@a,b\nx1\n#\nx1\n", "\r\n" + spaces(67) + "x1\r\n\r\n" + spaces(67) + "\r\n\r\nx1\r\n"},
+};
+
+TEST(Splitter, Cases) {
+    for (const SplitCase& c : SPLIT_CASES) {
+        const FakeRun run = split(c.in);
+        EXPECT_EQ(run.out, c.out) << c.name << "\n got " << hex(run.out, 400);
+        EXPECT_EQ(run.out, reference::pipwick(c.in)) << c.name;
+    }
+}
+
+TEST(Splitter, PadsOfZeroAndBelow) {
+    for (const std::size_t width : {136u, 137u, 138u, 139u, 300u}) {
+        // A lead field of `width` bytes, and a column of the same width.
+        const std::string ruler = "@" + std::string(width - 1, '-') + "," + std::string(width - 1, '-');
+        const std::string record(2 * width, 'r');
+        const std::string input = ruler + "\n" + record + "\n#\n";
+        const FakeRun run = split(input);
+        EXPECT_EQ(run.out, reference::pipwick(input)) << width;
+        const std::size_t pad = width < 136 ? (136 - width) / 2 : 0;
+        EXPECT_EQ(run.out.substr(2, pad + width), spaces(pad) + record.substr(0, width)) << width;
+    }
+}
+
+TEST(Splitter, OverrunsGiveTheUnlimitedResult) {
+    std::string many_records = "@ab,cde,f\n";
+    for (int i = 0; i < 150; ++i) {
+        many_records += std::to_string(100000 + i) + "\n";
+    }
+    many_records += "#\n";
+    std::string many_commas = "@";
+    for (int i = 0; i < 40; ++i) {
+        many_commas += "x,";
+    }
+    const std::string wide_line(20000, 'w');
+    const std::vector<std::pair<std::string, std::vector<const char*>>> cases = {
+        {"@ab,cdefghijkl\n" + std::string(5000, 'r') + "\n#\n", {"-R5"}},   // record over record_size
+        {many_records, {"-L2"}},                                             // more records than slots
+        {many_records, {}},                                                  // more than 60
+        {many_records, {"-L0", "-R0"}},                                      // no store at all at start
+        {many_commas + "\n" + std::string(200, 'c') + "\n#\n", {}},          // more than 15 commas
+        {wide_line + "\n@" + wide_line + "," + wide_line + "\n" + wide_line + wide_line + "q\n#\n" + wide_line, {}},
+        {"@" + std::string(5000, ','), {}},
+    };
+    for (const auto& [input, args] : cases) {
+        const FakeRun run = split(input, args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out == reference::pipwick(input)) << input.substr(0, 40);
+    }
+}
+
+TEST(Splitter, RandomInputsMatchTheModel) {
+    std::mt19937 random(12);
+    const std::string alphabet = "@#,,,,\n\n\rab\x82\x1a\0 "s;
+    for (int round = 0; round < 400; ++round) {
+        std::string input;
+        const std::size_t length = random() % 400;
+        for (std::size_t i = 0; i < length; ++i) {
+            input += random() % 3 != 0 ? alphabet[random() % alphabet.size()] : static_cast<char>('c' + random() % 20);
+        }
+        const FakeRun run = split(input, {"-L3", "-R4"});
+        ASSERT_EQ(run.out, reference::pipwick(input)) << hex(input, 400);
+    }
+}
+
+}  // namespace
