@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "byte_scan.h"
+
 namespace detail {
 constinit InputStream input{};
 constinit OutputStream output{};
@@ -169,22 +171,81 @@ int detail::put_byte_slow(OutputStream& out, unsigned char b) {
     return b;
 }
 
+ByteSpan peek_input() {
+    InputStream& in = detail::input;
+    if (in.position == in.filled && (in.ended || !fill_input(in))) {
+        return {nullptr, 0};
+    }
+    return {in.buffer + in.position, in.filled - in.position};
+}
+
+void consume_input(std::size_t count) {
+    detail::input.position += count;
+}
+
+void end_input_after(std::size_t count) {
+    InputStream& in = detail::input;
+    in.position += count;
+    in.ended = true;
+    in.behind_end = in.filled - in.position;
+    in.filled = in.position;
+}
+
+int put_output_bytes(const unsigned char* bytes, std::size_t count) {
+    OutputStream& out = detail::output;
+    while (count > 0) {
+        if (out.count < out.room) {
+            std::size_t n = out.room - out.count;
+            n = n < count ? n : count;
+            std::memcpy(out.buffer + out.count, bytes, n);
+            out.count += n;
+            bytes += n;
+            count -= n;
+        } else {
+            // The first transfer, a full buffer, or an unbuffered stream.
+            if (detail::put_byte_slow(out, *bytes) < 0) {
+                return -1;
+            }
+            ++bytes;
+            --count;
+        }
+    }
+    return 0;
+}
+
 unsigned char* read_text_line(unsigned char* buffer, std::size_t capacity, LinePiece* piece) {
     std::size_t n = 0;
     bool received = false;
     bool complete = false;
+    // Whole stretches of the input buffer up to the next CR, LF or 0x1A.
     while (n + 1 < capacity) {
-        const int c = read_text_byte();
-        if (c < 0) {
+        const ByteSpan span = peek_input();
+        if (span.size == 0) {
             complete = true;
             break;
         }
-        received = true;
-        if (c == '\n') {
-            complete = true;
-            break;
+        const std::size_t room = capacity - 1 - n;
+        const std::size_t limit = span.size < room ? span.size : room;
+        const std::size_t j = find_first_of3(span.data, limit, '\r', '\n', 0x1A);
+        std::memcpy(buffer + n, span.data, j);
+        n += j;
+        received = received || j > 0;
+        if (j == limit) {
+            consume_input(j);
+            continue;
         }
-        buffer[n++] = static_cast<unsigned char>(c);
+        if (span.data[j] == '\r') {
+            consume_input(j + 1);
+            continue;
+        }
+        if (span.data[j] == '\n') {
+            consume_input(j + 1);
+            received = true;
+        } else {
+            end_input_after(j + 1);
+        }
+        complete = true;
+        break;
     }
     buffer[n] = '\0';
     if (piece != nullptr) {
@@ -194,10 +255,20 @@ unsigned char* read_text_line(unsigned char* buffer, std::size_t capacity, LineP
 }
 
 int write_text_bytes(const unsigned char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (write_text_byte(bytes[i]) < 0) {
+    while (count > 0) {
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(bytes, '\n', count));
+        const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - bytes) : count;
+        if (put_output_bytes(bytes, n) < 0) {
             return -1;
         }
+        if (lf == nullptr) {
+            break;
+        }
+        if (write_text_byte('\n') < 0) {
+            return -1;
+        }
+        bytes += n + 1;
+        count -= n + 1;
     }
     return 0;
 }

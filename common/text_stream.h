@@ -47,6 +47,30 @@ int write_error_text(const char* text);
 // low eight bits (1 after a reported failure).
 [[noreturn]] void end_run(int status);
 
+// Block access for filters that work through standard input a buffer at a
+// time: the raw bytes (CRs and 0x1A not yet acted on) and bulk output. They
+// share the streams, buffers and marks of the operations above.
+
+struct ByteSpan {
+    const unsigned char* data;
+    std::size_t size;
+};
+
+// The bytes of standard input read ahead and not yet delivered, reading the
+// next block when none are left; empty at end of input.
+ByteSpan peek_input();
+
+// Takes the first `count` bytes of the span as delivered.
+void consume_input(std::size_t count);
+
+// Takes the first `count` bytes as delivered, the last of them a 0x1A: the
+// input ends there, and what follows it is given back at end_run.
+void end_input_after(std::size_t count);
+
+// Puts `count` bytes out on standard output untranslated, as so many single
+// bytes would go; 0, or -1 at the first failure (the rest is not put out).
+int put_output_bytes(const unsigned char* bytes, std::size_t count);
+
 namespace detail {
 
 struct InputStream {

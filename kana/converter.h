@@ -20,3 +20,8 @@ void convert_line(unsigned char* line, const ByteMap& map);
 // the second byte of a pair begun in front of them. True when the last byte
 // is a lead byte still waiting for its second byte.
 bool convert_text(unsigned char* text, std::size_t count, const ByteMap& map, bool trail_first);
+
+// The same filter working through whole input buffers at a time; its output
+// is byte for byte that of run_switched_converter. The executables use it.
+enum class BlockPath;
+int run_switched_converter_blocks(const ByteMap& map, BlockPath path);

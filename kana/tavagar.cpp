@@ -1,9 +1,10 @@
 // Tavagar: the half-width katakana that Wimbrel makes from letters back to the letters.
+#include "byte_scan.h"
 #include "converter.h"
 #include "tables.h"
 #include "text_stream.h"
 
 int main() {
     init_text_streams("Tavagar");
-    end_run(run_switched_converter(reverse_map));
+    end_run(run_switched_converter_blocks(reverse_map, BEST_BLOCK_PATH));
 }

@@ -1,0 +1,119 @@
+// Helpers for working through a buffer 16 bytes at a time: byte masks (SSE2
+// on x86-64) and the resolution of Shift-JIS pairs on a bit mask.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SJIS_HAVE_SSE2 1
+#else
+#define SJIS_HAVE_SSE2 0
+#endif
+
+// Which implementation a block filter uses; `simd` falls back to `portable`
+// where SSE2 is missing.
+enum class BlockPath { portable, simd };
+
+constexpr BlockPath BEST_BLOCK_PATH = SJIS_HAVE_SSE2 ? BlockPath::simd : BlockPath::portable;
+
+constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
+constexpr std::uint64_t ODD_BITS = 0xAAAAAAAAAAAAAAAAULL;
+
+// The pairs of a window of up to 63 bytes. `lead_range` marks the bytes of
+// the lead ranges; `trail_first` says that byte 0 is the second byte of a
+// pair begun in front of the window. A lead byte takes the byte after it,
+// whatever it is, so in a run of lead-range bytes every other one leads.
+struct PairBits {
+    std::uint64_t leads;   // bytes that begin a pair
+    std::uint64_t trails;  // second bytes; bit `width` set when the next window starts with one
+};
+
+constexpr PairBits resolve_pairs(std::uint64_t lead_range, bool trail_first) {
+    const std::uint64_t first = trail_first ? 1 : 0;
+    const std::uint64_t l = lead_range & ~first;
+    const std::uint64_t starts = l & ~(l << 1);
+    // Adding a run's start bit clears the run: this picks the runs that
+    // start on an odd position, whose leads stand on odd positions.
+    const std::uint64_t odd_runs = l & ~(l + (starts & ODD_BITS));
+    const std::uint64_t leads = ((l & ~odd_runs) & EVEN_BITS) | (odd_runs & ODD_BITS);
+    return {leads, (leads << 1) | first};
+}
+
+static_assert(resolve_pairs(0b0, false).trails == 0);
+static_assert(resolve_pairs(0b1, false).trails == 0b10);
+static_assert(resolve_pairs(0b111, false).leads == 0b101 && resolve_pairs(0b111, false).trails == 0b1010);
+static_assert(resolve_pairs(0b110, false).leads == 0b010);
+static_assert(resolve_pairs(0b11, true).leads == 0b10 && resolve_pairs(0b11, true).trails == 0b101);
+
+constexpr std::uint32_t low_bits(unsigned width) {
+    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+}
+
+inline unsigned lowest_bit(std::uint32_t mask) {
+    return static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+#if SJIS_HAVE_SSE2
+
+// 16 bytes from `p`, of which `available` may be read; the rest read as 0.
+inline __m128i load_chunk(const unsigned char* p, std::size_t available) {
+    if (available >= 16) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    alignas(16) unsigned char padded[16] = {};
+    std::memcpy(padded, p, available);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+}
+
+inline std::uint32_t byte_mask(__m128i v) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+}
+
+inline __m128i equal_to(__m128i v, unsigned char c) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
+}
+
+// Bytes from lo to hi, unsigned.
+inline __m128i in_range(__m128i v, unsigned char lo, unsigned char hi) {
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo))), shifted);
+}
+
+inline std::uint32_t lead_range_mask(__m128i v) {
+    return byte_mask(_mm_or_si128(in_range(v, 0x81, 0x9F), in_range(v, 0xE0, 0xFC)));
+}
+
+// A byte mask with 0xFF at each position whose bit is set in `bits`.
+inline __m128i expand_bits(std::uint32_t bits) {
+    const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101ULL * ((bits >> 8) & 0xFF)),
+                                          static_cast<long long>(0x0101010101010101ULL * (bits & 0xFF)));
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+}
+
+#endif
+
+// The first position of `p[0, n)` holding a, b or c; n when there is none.
+inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
+                                  unsigned char c) {
+    std::size_t i = 0;
+#if SJIS_HAVE_SSE2
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const std::uint32_t hits =
+            byte_mask(_mm_or_si128(_mm_or_si128(equal_to(v, a), equal_to(v, b)), equal_to(v, c)));
+        if (hits != 0) {
+            return i + lowest_bit(hits);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a || p[i] == b || p[i] == c) {
+            return i;
+        }
+    }
+    return n;
+}

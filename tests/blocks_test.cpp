@@ -1,0 +1,114 @@
+// The block filters against the plain ones, byte for byte, with the input
+// arriving in reads of every size so that 1 KiB blocks, 16-byte chunks and
+// the converter's 256-byte line pieces fall everywhere.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "byte_scan.h"
+#include "converter.h"
+#include "fake_platform.h"
+#include "program_runner.h"
+#include "tables.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::size_t moved_back;
+    bool operator==(const Outcome&) const = default;
+};
+
+template <typename Body>
+Outcome run_with(const std::string& input, std::size_t read_limit, Body&& body) {
+    reset_world(input);
+    world.read_limit = read_limit;
+    const int status = run_fake("T", [&] { end_run(body()); });
+    return {status, world.written[OUTPUT_HANDLE], world.moved_back};
+}
+
+TEST(PairBits, MatchesAByteByByteScanForEverySixteenBitMask) {
+    for (std::uint32_t mask = 0; mask < (1u << 16); ++mask) {
+        for (const bool trail_first : {false, true}) {
+            std::uint64_t leads = 0;
+            std::uint64_t trails = trail_first ? 1 : 0;
+            bool trail = trail_first;
+            for (unsigned i = 0; i < 16; ++i) {
+                if (trail) {
+                    trail = false;
+                } else if ((mask >> i) & 1) {
+                    leads |= 1ull << i;
+                    trails |= 1ull << (i + 1);
+                    trail = true;
+                }
+            }
+            const PairBits got = resolve_pairs(mask, trail_first);
+            ASSERT_EQ(got.leads, leads) << mask << " " << trail_first;
+            ASSERT_EQ(got.trails, trails) << mask << " " << trail_first;
+        }
+    }
+}
+
+ByteMap random_map(std::mt19937& random) {
+    ByteMap map{};
+    for (std::size_t b = 0; b < BYTE_VALUES; ++b) {
+        map[b] = static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 256 : b);
+    }
+    return map;
+}
+
+std::string random_text(std::mt19937& random, std::size_t length) {
+    static const std::string often = "ab[]mz#@\r\n\n\x1a\0\x81\x82\x9f\xe0\xfc\xfd\x80\xa4\xb1\xc3\xdd\x40\x7e"s;
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) {
+        s += random() % 3 == 0 ? often[random() % often.size()] : static_cast<char>(random() % 256);
+    }
+    return s;
+}
+
+const std::size_t READ_LIMITS[] = {1, 3, 15, 16, 17, 255, 256, 1000, 0};
+
+TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
+    std::mt19937 random(99);
+    const ByteMap other = random_map(random);
+    for (int round = 0; round < 150; ++round) {
+        std::string input = random_text(random, random() % 3000);
+        if (round % 3 == 0) {  // long lines
+            for (char& ch : input) {
+                ch = ch == '\n' && random() % 20 != 0 ? 'n' : ch;
+            }
+        }
+        for (const ByteMap* map : {&forward_map, &reverse_map, &other}) {
+            const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
+            for (const std::size_t limit : READ_LIMITS) {
+                for (const BlockPath path : {BlockPath::portable, BlockPath::simd}) {
+                    const Outcome fast = run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
+                    ASSERT_EQ(fast.out, plain.out) << "limit " << limit << "\n" << hex(input, 3000);
+                    ASSERT_EQ(fast.moved_back, run_with(input, limit, [&] { return run_switched_converter(*map); }).moved_back);
+                }
+            }
+        }
+    }
+}
+
+// A pair, a CR, a NUL and a 0x1A at every position of a long line.
+TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
+    const std::string line(2100, 'a');
+    const std::string inserts[] = {"\x82" "a", "\x82\r" "a", "\r", "\0"s, "\x1a" "rest", "\x82", "\n#", "\x82\x82\x82"};
+    for (const std::string& insert : inserts) {
+        for (std::size_t at = 0; at <= line.size(); at += (at < 40 || (at > 240 && at < 270) || (at > 1000 && at < 1050)) ? 1 : 97) {
+            const std::string input = line.substr(0, at) + insert + line.substr(at) + "\r\nz";
+            const Outcome plain = run_with(input, 0, [] { return run_switched_converter(forward_map); });
+            for (const BlockPath path : {BlockPath::portable, BlockPath::simd}) {
+                const Outcome fast = run_with(input, 0, [&] { return run_switched_converter_blocks(forward_map, path); });
+                ASSERT_EQ(fast, plain) << hex(insert) << " at " << at;
+            }
+        }
+    }
+}
+
+}  // namespace
