@@ -22,14 +22,19 @@ constexpr BlockPath BEST_BLOCK_PATH = SJIS_HAVE_SSE2 ? BlockPath::simd : BlockPa
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
 constexpr std::uint64_t ODD_BITS = 0xAAAAAAAAAAAAAAAAULL;
 
-// The pairs of a window of up to 63 bytes. `lead_range` marks the bytes of
+// The pairs of a window of up to 64 bytes. `lead_range` marks the bytes of
 // the lead ranges; `trail_first` says that byte 0 is the second byte of a
 // pair begun in front of the window. A lead byte takes the byte after it,
 // whatever it is, so in a run of lead-range bytes every other one leads.
 struct PairBits {
     std::uint64_t leads;   // bytes that begin a pair
-    std::uint64_t trails;  // second bytes; bit `width` set when the next window starts with one
+    std::uint64_t trails;  // second bytes within the window
 };
+
+// Whether the byte after the first `width` bytes is a second byte.
+constexpr bool trail_after(const PairBits& pairs, unsigned width) {
+    return width == 0 ? (pairs.trails & 1) != 0 : ((pairs.leads >> (width - 1)) & 1) != 0;
+}
 
 constexpr PairBits resolve_pairs(std::uint64_t lead_range, bool trail_first) {
     const std::uint64_t first = trail_first ? 1 : 0;
@@ -48,12 +53,12 @@ static_assert(resolve_pairs(0b111, false).leads == 0b101 && resolve_pairs(0b111,
 static_assert(resolve_pairs(0b110, false).leads == 0b010);
 static_assert(resolve_pairs(0b11, true).leads == 0b10 && resolve_pairs(0b11, true).trails == 0b101);
 
-constexpr std::uint32_t low_bits(unsigned width) {
-    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+constexpr std::uint64_t low_bits(unsigned width) {
+    return width >= 64 ? ~0ULL : (1ULL << width) - 1;
 }
 
-inline unsigned lowest_bit(std::uint32_t mask) {
-    return static_cast<unsigned>(__builtin_ctz(mask));
+inline unsigned lowest_bit(std::uint64_t mask) {
+    return static_cast<unsigned>(__builtin_ctzll(mask));
 }
 
 #if SJIS_HAVE_SSE2
@@ -82,16 +87,37 @@ inline __m128i in_range(__m128i v, unsigned char lo, unsigned char hi) {
     return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo))), shifted);
 }
 
-inline std::uint32_t lead_range_mask(__m128i v) {
-    return byte_mask(_mm_or_si128(in_range(v, 0x81, 0x9F), in_range(v, 0xE0, 0xFC)));
+// 64 bytes from `p`, of which `available` may be read; the rest read as 0.
+struct Window {
+    __m128i v[4];
+};
+
+inline Window load_window(const unsigned char* p, std::size_t available) {
+    alignas(16) unsigned char padded[64];
+    if (available < 64) {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, p, available);
+        p = padded;
+    }
+    Window w;
+    for (int q = 0; q < 4; ++q) {
+        w.v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+    }
+    return w;
 }
 
-// A byte mask with 0xFF at each position whose bit is set in `bits`.
-inline __m128i expand_bits(std::uint32_t bits) {
-    const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-    const __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101ULL * ((bits >> 8) & 0xFF)),
-                                          static_cast<long long>(0x0101010101010101ULL * (bits & 0xFF)));
-    return _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+inline std::uint64_t window_mask(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
+    return static_cast<std::uint64_t>(byte_mask(m0)) | (static_cast<std::uint64_t>(byte_mask(m1)) << 16) |
+           (static_cast<std::uint64_t>(byte_mask(m2)) << 32) | (static_cast<std::uint64_t>(byte_mask(m3)) << 48);
+}
+
+// Bytes below 0x20, unsigned.
+inline __m128i control_bytes(__m128i v) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+}
+
+inline __m128i lead_range_bytes(__m128i v) {
+    return _mm_or_si128(in_range(v, 0x81, 0x9F), in_range(v, 0xE0, 0xFC));
 }
 
 #endif

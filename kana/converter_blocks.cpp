@@ -64,67 +64,81 @@ std::size_t convert_segment_portable(Converter& c, const unsigned char* p, std::
 
 #if SJIS_HAVE_SSE2
 
-// a–i, j–r, s–z, [ and ] as the forward table turns them; other bytes unchanged.
-inline __m128i convert_letters(__m128i v) {
+// a–i, j–r, s–z, [ and ] as the forward table turns them; other bytes
+// unchanged. `changed` marks the bytes turned.
+inline __m128i convert_letters(__m128i v, __m128i& changed) {
     const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x60)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7B)));
-    const __m128i past_i = _mm_and_si128(lower, _mm_cmpgt_epi8(v, _mm_set1_epi8(0x69)));
-    const __m128i past_r = _mm_and_si128(lower, _mm_cmpgt_epi8(v, _mm_set1_epi8(0x72)));
-    __m128i offset = _mm_and_si128(lower, _mm_set1_epi8(0x50));
-    offset = _mm_add_epi8(offset, _mm_and_si128(past_i, _mm_set1_epi8(6)));
-    offset = _mm_add_epi8(offset, _mm_and_si128(past_r, _mm_set1_epi8(4)));
-    offset = _mm_add_epi8(offset, _mm_and_si128(equal_to(v, 0x5B), _mm_set1_epi8(0x7C)));
-    offset = _mm_add_epi8(offset, _mm_and_si128(equal_to(v, 0x5D), _mm_set1_epi8(static_cast<char>(0x80))));
+    const __m128i steps = _mm_add_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x69)), _mm_set1_epi8(6)),
+                                       _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x72)), _mm_set1_epi8(4)));
+    const __m128i left = equal_to(v, 0x5B);
+    const __m128i right = equal_to(v, 0x5D);
+    __m128i offset = _mm_and_si128(lower, _mm_add_epi8(steps, _mm_set1_epi8(0x50)));
+    offset = _mm_add_epi8(offset, _mm_and_si128(left, _mm_set1_epi8(0x7C)));
+    offset = _mm_add_epi8(offset, _mm_and_si128(right, _mm_set1_epi8(static_cast<char>(0x80))));
+    changed = _mm_or_si128(lower, _mm_or_si128(left, right));
     return _mm_add_epi8(v, offset);
 }
 
-inline std::uint32_t special_mask(__m128i v) {
-    const __m128i line = _mm_or_si128(equal_to(v, '\r'), equal_to(v, '\n'));
-    const __m128i end = _mm_or_si128(equal_to(v, 0x1A), equal_to(v, 0));
-    return byte_mask(_mm_or_si128(line, end));
+constexpr bool starts_plain_line(unsigned char b) {
+    return b >= 0x20 && b != '#' && b != '@';
 }
 
+// Converts up to the next byte below 0x20 (CR, LF, 0x1A, NUL and the rare
+// other control byte, which the caller takes one at a time).
 std::size_t convert_segment_simd(Converter& c, const unsigned char* p, std::size_t k, std::size_t n,
                                  unsigned char* out, std::size_t& o) {
+    const bool letters = c.converting && c.ascii == AsciiRule::letters;
     for (;;) {
         const std::size_t available = n - k;
-        const __m128i v = load_chunk(p + k, available);
-        std::uint32_t stops = special_mask(v);
-        if (available < 16) {
+        const Window w = load_window(p + k, available);
+        std::uint64_t stops = window_mask(control_bytes(w.v[0]), control_bytes(w.v[1]), control_bytes(w.v[2]),
+                                          control_bytes(w.v[3]));
+        if (available < 64) {
             stops |= ~low_bits(static_cast<unsigned>(available));
         }
-        const unsigned width = stops != 0 ? lowest_bit(stops) : 16;
-        __m128i result = v;
-        if (c.converting) {
-            const std::uint32_t high = byte_mask(v) & low_bits(width);
-            if (c.ascii == AsciiRule::letters) {
-                result = convert_letters(v);
+        const unsigned width = stops != 0 ? lowest_bit(stops) : 64;
+        std::uint64_t changed = 0;
+        if (letters) {
+            __m128i m[4];
+            for (int q = 0; q < 4; ++q) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 16 * q), convert_letters(w.v[q], m[q]));
             }
-            if (high != 0 || c.trail) {
-                const PairBits pairs = resolve_pairs(lead_range_mask(v) & low_bits(width), c.trail);
-                const auto in_pairs = static_cast<std::uint32_t>(pairs.leads | pairs.trails) & low_bits(width);
-                if (c.ascii == AsciiRule::letters) {
-                    const __m128i keep = expand_bits(in_pairs);
-                    result = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, result));
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), result);
-                // Single bytes of the upper half: katakana and the like.
-                for (std::uint32_t singles = high & ~in_pairs; singles != 0; singles &= singles - 1) {
-                    const unsigned i = lowest_bit(singles);
-                    out[o + i] = (*c.map)[p[k + i]];
-                }
-                c.trail = ((pairs.trails >> width) & 1) != 0;
-                o += width;
-                k += width;
-                if (width < 16) {
-                    return k;
-                }
-                continue;
+            changed = window_mask(m[0], m[1], m[2], m[3]);
+        } else {
+            for (int q = 0; q < 4; ++q) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 16 * q), w.v[q]);
             }
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), result);
+        const std::uint64_t high = c.converting ? window_mask(w.v[0], w.v[1], w.v[2], w.v[3]) & low_bits(width) : 0;
+        if (high != 0 || (c.trail && c.converting)) {
+            const std::uint64_t lead_range =
+                window_mask(lead_range_bytes(w.v[0]), lead_range_bytes(w.v[1]), lead_range_bytes(w.v[2]),
+                            lead_range_bytes(w.v[3])) & low_bits(width);
+            const PairBits pairs = resolve_pairs(lead_range, c.trail);
+            // Second bytes that the letter rule turned go back; single bytes
+            // of the upper half (katakana and the like) go through the table.
+            for (std::uint64_t restore = changed & pairs.trails & low_bits(width); restore != 0; restore &= restore - 1) {
+                const unsigned i = lowest_bit(restore);
+                out[o + i] = p[k + i];
+            }
+            for (std::uint64_t singles = high & ~(pairs.leads | pairs.trails); singles != 0; singles &= singles - 1) {
+                const unsigned i = lowest_bit(singles);
+                out[o + i] = (*c.map)[p[k + i]];
+            }
+            c.trail = trail_after(pairs, width);
+        }
         o += width;
         k += width;
-        if (width < 16) {
+        if (width < 64) {
+            // The common line end, a CR LF and then a line that is neither a
+            // control line nor begins with a control byte, is taken here.
+            if (k + 2 < n && p[k] == '\r' && p[k + 1] == '\n' && starts_plain_line(p[k + 2])) {
+                out[o++] = '\r';
+                out[o++] = '\n';
+                k += 2;
+                c.trail = false;
+                continue;
+            }
             return k;
         }
     }
@@ -191,6 +205,7 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
         if (j == n) {
             return {n, false};
         }
+        std::size_t next = j + 1;
         switch (p[j]) {
         case '\n':
             out[o++] = '\r';
@@ -202,10 +217,23 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
             break;
         case 0x1A:
             return {j + 1, true};
-        default:  // a CR, dropped
+        default:
+            if (p[j] != '\r') {
+                // Another control byte: text like any single byte.
+                out[o++] = c.converting && !c.trail ? (*c.map)[p[j]] : p[j];
+                c.trail = false;
+                break;
+            }
+            // A CR is dropped; most often it is the CR of a CR LF.
+            if (j + 1 < n && p[j + 1] == '\n') {
+                out[o++] = '\r';
+                out[o++] = '\n';
+                c.line_start = true;
+                next = j + 2;
+            }
             break;
         }
-        i = j + 1;
+        i = next;
     }
     return {n, false};
 }
@@ -214,8 +242,8 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
 
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     Converter c{&map, ascii_rule_of(map), path, true, true, LineMode::text, false};
-    // Each input byte gives at most two output bytes; 16 more for whole-chunk stores.
-    unsigned char out[2 * STREAM_BLOCK + 32];
+    // Each input byte gives at most two output bytes; 64 more for whole-window stores.
+    unsigned char out[2 * STREAM_BLOCK + 64];
     for (;;) {
         const ByteSpan in = peek_input();
         if (in.size == 0) {
