@@ -13,11 +13,23 @@
 #define SJIS_HAVE_SSE2 0
 #endif
 
-// Which implementation a block filter uses; `simd` falls back to `portable`
-// where SSE2 is missing.
-enum class BlockPath { portable, simd };
+// Which implementation a block filter uses. The vector paths fall back to
+// `portable` where the processor lacks them.
+enum class BlockPath { portable, sse2, avx2 };
 
-constexpr BlockPath BEST_BLOCK_PATH = SJIS_HAVE_SSE2 ? BlockPath::simd : BlockPath::portable;
+// The fastest path this processor runs.
+inline BlockPath best_block_path() {
+#if SJIS_HAVE_SSE2
+    return __builtin_cpu_supports("avx2") ? BlockPath::avx2 : BlockPath::sse2;
+#else
+    return BlockPath::portable;
+#endif
+}
+
+// Whether this processor runs `path` as asked.
+inline bool block_path_available(BlockPath path) {
+    return path == BlockPath::portable || (SJIS_HAVE_SSE2 && (path == BlockPath::sse2 || best_block_path() == BlockPath::avx2));
+}
 
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
 constexpr std::uint64_t ODD_BITS = 0xAAAAAAAAAAAAAAAAULL;
@@ -63,61 +75,12 @@ inline unsigned lowest_bit(std::uint64_t mask) {
 
 #if SJIS_HAVE_SSE2
 
-// 16 bytes from `p`, of which `available` may be read; the rest read as 0.
-inline __m128i load_chunk(const unsigned char* p, std::size_t available) {
-    if (available >= 16) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    alignas(16) unsigned char padded[16] = {};
-    std::memcpy(padded, p, available);
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
-}
-
 inline std::uint32_t byte_mask(__m128i v) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
 }
 
 inline __m128i equal_to(__m128i v, unsigned char c) {
     return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
-}
-
-// Bytes from lo to hi, unsigned.
-inline __m128i in_range(__m128i v, unsigned char lo, unsigned char hi) {
-    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
-    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(hi - lo))), shifted);
-}
-
-// 64 bytes from `p`, of which `available` may be read; the rest read as 0.
-struct Window {
-    __m128i v[4];
-};
-
-inline Window load_window(const unsigned char* p, std::size_t available) {
-    alignas(16) unsigned char padded[64];
-    if (available < 64) {
-        std::memset(padded, 0, sizeof padded);
-        std::memcpy(padded, p, available);
-        p = padded;
-    }
-    Window w;
-    for (int q = 0; q < 4; ++q) {
-        w.v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-    }
-    return w;
-}
-
-inline std::uint64_t window_mask(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
-    return static_cast<std::uint64_t>(byte_mask(m0)) | (static_cast<std::uint64_t>(byte_mask(m1)) << 16) |
-           (static_cast<std::uint64_t>(byte_mask(m2)) << 32) | (static_cast<std::uint64_t>(byte_mask(m3)) << 48);
-}
-
-// Bytes below 0x20, unsigned.
-inline __m128i control_bytes(__m128i v) {
-    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-}
-
-inline __m128i lead_range_bytes(__m128i v) {
-    return _mm_or_si128(in_range(v, 0x81, 0x9F), in_range(v, 0xE0, 0xFC));
 }
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "byte_scan.h"
+#include "simd_ops.h"
 #include "converter.h"
 #include "sjis.h"
 #include "tables.h"
@@ -62,95 +63,36 @@ std::size_t convert_segment_portable(Converter& c, const unsigned char* p, std::
     return n;
 }
 
-#if SJIS_HAVE_SSE2
-
-// a–i, j–r, s–z, [ and ] as the forward table turns them; other bytes
-// unchanged. `changed` marks the bytes turned.
-inline __m128i convert_letters(__m128i v, __m128i& changed) {
-    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x60)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7B)));
-    const __m128i steps = _mm_add_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x69)), _mm_set1_epi8(6)),
-                                       _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x72)), _mm_set1_epi8(4)));
-    const __m128i left = equal_to(v, 0x5B);
-    const __m128i right = equal_to(v, 0x5D);
-    __m128i offset = _mm_and_si128(lower, _mm_add_epi8(steps, _mm_set1_epi8(0x50)));
-    offset = _mm_add_epi8(offset, _mm_and_si128(left, _mm_set1_epi8(0x7C)));
-    offset = _mm_add_epi8(offset, _mm_and_si128(right, _mm_set1_epi8(static_cast<char>(0x80))));
-    changed = _mm_or_si128(lower, _mm_or_si128(left, right));
-    return _mm_add_epi8(v, offset);
-}
-
 constexpr bool starts_plain_line(unsigned char b) {
     return b >= 0x20 && b != '#' && b != '@';
 }
 
-// Converts up to the next byte below 0x20 (CR, LF, 0x1A, NUL and the rare
-// other control byte, which the caller takes one at a time).
-std::size_t convert_segment_simd(Converter& c, const unsigned char* p, std::size_t k, std::size_t n,
-                                 unsigned char* out, std::size_t& o) {
-    const bool letters = c.converting && c.ascii == AsciiRule::letters;
-    for (;;) {
-        const std::size_t available = n - k;
-        const Window w = load_window(p + k, available);
-        std::uint64_t stops = window_mask(control_bytes(w.v[0]), control_bytes(w.v[1]), control_bytes(w.v[2]),
-                                          control_bytes(w.v[3]));
-        if (available < 64) {
-            stops |= ~low_bits(static_cast<unsigned>(available));
-        }
-        const unsigned width = stops != 0 ? lowest_bit(stops) : 64;
-        std::uint64_t changed = 0;
-        if (letters) {
-            __m128i m[4];
-            for (int q = 0; q < 4; ++q) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 16 * q), convert_letters(w.v[q], m[q]));
-            }
-            changed = window_mask(m[0], m[1], m[2], m[3]);
-        } else {
-            for (int q = 0; q < 4; ++q) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 16 * q), w.v[q]);
-            }
-        }
-        const std::uint64_t high = c.converting ? window_mask(w.v[0], w.v[1], w.v[2], w.v[3]) & low_bits(width) : 0;
-        if (high != 0 || (c.trail && c.converting)) {
-            const std::uint64_t lead_range =
-                window_mask(lead_range_bytes(w.v[0]), lead_range_bytes(w.v[1]), lead_range_bytes(w.v[2]),
-                            lead_range_bytes(w.v[3])) & low_bits(width);
-            const PairBits pairs = resolve_pairs(lead_range, c.trail);
-            // Second bytes that the letter rule turned go back; single bytes
-            // of the upper half (katakana and the like) go through the table.
-            for (std::uint64_t restore = changed & pairs.trails & low_bits(width); restore != 0; restore &= restore - 1) {
-                const unsigned i = lowest_bit(restore);
-                out[o + i] = p[k + i];
-            }
-            for (std::uint64_t singles = high & ~(pairs.leads | pairs.trails); singles != 0; singles &= singles - 1) {
-                const unsigned i = lowest_bit(singles);
-                out[o + i] = (*c.map)[p[k + i]];
-            }
-            c.trail = trail_after(pairs, width);
-        }
-        o += width;
-        k += width;
-        if (width < 64) {
-            // The common line end, a CR LF and then a line that is neither a
-            // control line nor begins with a control byte, is taken here.
-            if (k + 2 < n && p[k] == '\r' && p[k + 1] == '\n' && starts_plain_line(p[k + 2])) {
-                out[o++] = '\r';
-                out[o++] = '\n';
-                k += 2;
-                c.trail = false;
-                continue;
-            }
-            return k;
-        }
-    }
-}
+#if SJIS_HAVE_SSE2
+namespace sse2_path {
+using Ops = Sse2Ops;
+#include "window_ops.inc"
+#include "convert_window.inc"
+}  // namespace sse2_path
 
+SJIS_BEGIN_AVX2
+namespace avx2_path {
+using Ops = Avx2Ops;
+#include "window_ops.inc"
+#include "convert_window.inc"
+}  // namespace avx2_path
+SJIS_END_AVX2
 #endif
 
 std::size_t convert_segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out,
                             std::size_t& o) {
 #if SJIS_HAVE_SSE2
-    if (c.path == BlockPath::simd && c.ascii != AsciiRule::other) {
-        return convert_segment_simd(c, p, k, n, out, o);
+    if (c.ascii != AsciiRule::other) {
+        if (c.path == BlockPath::avx2) {
+            return avx2_path::convert_segment_simd(c, p, k, n, out, o);
+        }
+        if (c.path == BlockPath::sse2) {
+            return sse2_path::convert_segment_simd(c, p, k, n, out, o);
+        }
     }
 #endif
     return convert_segment_portable(c, p, k, n, out, o);

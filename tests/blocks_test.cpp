@@ -70,7 +70,25 @@ std::string random_text(std::mt19937& random, std::size_t length) {
     return s;
 }
 
-const std::size_t READ_LIMITS[] = {1, 3, 15, 16, 17, 255, 256, 1000, 0};
+const std::size_t READ_LIMITS[] = {1, 3, 15, 16, 17, 63, 64, 65, 255, 256, 1000, 0};
+
+// The paths this processor runs; the others would only repeat the portable one.
+const std::vector<BlockPath> PATHS = [] {
+    std::vector<BlockPath> paths;
+    for (const BlockPath path : {BlockPath::portable, BlockPath::sse2, BlockPath::avx2}) {
+        if (block_path_available(path)) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}();
+
+TEST(BlockPaths, TheVectorPathsAreTested) {
+    if (!SJIS_HAVE_SSE2) {
+        GTEST_SKIP() << "no vector path on this processor";
+    }
+    EXPECT_GE(PATHS.size(), 2u);
+}
 
 TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
     std::mt19937 random(99);
@@ -85,7 +103,7 @@ TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
         for (const ByteMap* map : {&forward_map, &reverse_map, &other}) {
             const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
             for (const std::size_t limit : READ_LIMITS) {
-                for (const BlockPath path : {BlockPath::portable, BlockPath::simd}) {
+                for (const BlockPath path : PATHS) {
                     const Outcome fast = run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
                     ASSERT_EQ(fast.out, plain.out) << "limit " << limit << "\n" << hex(input, 3000);
                     ASSERT_EQ(fast.moved_back, run_with(input, limit, [&] { return run_switched_converter(*map); }).moved_back);
@@ -103,7 +121,7 @@ TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
         for (std::size_t at = 0; at <= line.size(); at += (at < 40 || (at > 240 && at < 270) || (at > 1000 && at < 1050)) ? 1 : 97) {
             const std::string input = line.substr(0, at) + insert + line.substr(at) + "\r\nz";
             const Outcome plain = run_with(input, 0, [] { return run_switched_converter(forward_map); });
-            for (const BlockPath path : {BlockPath::portable, BlockPath::simd}) {
+            for (const BlockPath path : PATHS) {
                 const Outcome fast = run_with(input, 0, [&] { return run_switched_converter_blocks(forward_map, path); });
                 ASSERT_EQ(fast, plain) << hex(insert) << " at " << at;
             }
