@@ -1,8 +1,9 @@
 // Burnetto: reserves a byte in front of and behind every double-byte run.
+#include "byte_scan.h"
 #include "run_marker.h"
 #include "text_stream.h"
 
 int main(int argc, char**) {
     init_text_streams("Burnetto");
-    end_run(mark_runs(choose_run_marker(argc)));
+    end_run(mark_runs_blocks(choose_run_marker(argc), best_block_path()));
 }

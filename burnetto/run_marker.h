@@ -12,3 +12,8 @@ constexpr unsigned char choose_run_marker(int argc) {
 
 // Copies standard input to standard output, marking the runs; the exit status.
 int mark_runs(unsigned char run_marker);
+
+// The same marking working through whole input buffers at a time; its output
+// is byte for byte that of mark_runs. The executable uses it.
+enum class BlockPath;
+int mark_runs_blocks(unsigned char run_marker, BlockPath path);

@@ -10,6 +10,7 @@
 #include "converter.h"
 #include "fake_platform.h"
 #include "program_runner.h"
+#include "run_marker.h"
 #include "tables.h"
 
 using namespace std::string_literals;
@@ -123,6 +124,41 @@ TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
             const Outcome plain = run_with(input, 0, [] { return run_switched_converter(forward_map); });
             for (const BlockPath path : PATHS) {
                 const Outcome fast = run_with(input, 0, [&] { return run_switched_converter_blocks(forward_map, path); });
+                ASSERT_EQ(fast, plain) << hex(insert) << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(MarkerBlocks, MatchThePlainMarkerOnRandomInputs) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        std::string input = random_text(random, random() % 3000);
+        if (round % 2 == 0) {  // long runs of pairs
+            for (char& ch : input) {
+                ch = random() % 3 == 0 ? static_cast<char>(0x82 + random() % 3) : ch;
+            }
+        }
+        const Outcome plain = run_with(input, 0, [] { return mark_runs(PLAIN_MARKER); });
+        for (const std::size_t limit : READ_LIMITS) {
+            for (const BlockPath path : PATHS) {
+                const Outcome fast = run_with(input, limit, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
+                ASSERT_EQ(fast.out, plain.out) << "limit " << limit << "\n" << hex(input, 3000);
+                ASSERT_EQ(fast.moved_back, run_with(input, limit, [] { return mark_runs(PLAIN_MARKER); }).moved_back);
+            }
+        }
+    }
+}
+
+TEST(MarkerBlocks, MatchThePlainMarkerAtEveryPosition) {
+    const std::string text = std::string(70, 'a') + std::string(140, '\x88') + std::string(70, 'b');
+    const std::string inserts[] = {"\x82", "\r", "\n", "\0"s, "\x1a" "rest", "\t", "\xb1", "\x82\r\n"};
+    for (const std::string& insert : inserts) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const std::string input = text.substr(0, at) + insert + text.substr(at);
+            const Outcome plain = run_with(input, 0, [] { return mark_runs(ARGUMENT_MARKER); });
+            for (const BlockPath path : PATHS) {
+                const Outcome fast = run_with(input, 0, [&] { return mark_runs_blocks(ARGUMENT_MARKER, path); });
                 ASSERT_EQ(fast, plain) << hex(insert) << " at " << at;
             }
         }
