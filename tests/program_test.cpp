@@ -76,7 +76,8 @@ TEST(Programs, AllByteValuesFromAFileAndFromAPipe) {
 }
 
 TEST(Programs, LongLinesWithAPairAcrossThePieces) {
-    std::string input;
+    // A ruler of many columns grows pipwick's tables, and a long record its store.
+    std::string input = "@" + std::string(300, ',') + "\r\n" + std::string(9000, 'r') + "\r\n#\r\n";
     for (const std::size_t length : {255u, 256u, 100000u}) {
         std::string line(length, 'q');
         line[254] = '\x83';
