@@ -66,6 +66,7 @@ void fake_move_back(int, std::size_t count) {
 }
 
 void* fake_allocate(std::size_t size) {
+    world.allocation_sizes.push_back(size);
     if (world.allocations++ == world.fail_allocation_at) {
         return nullptr;
     }
@@ -75,6 +76,7 @@ void* fake_allocate(std::size_t size) {
 }
 
 void* fake_reallocate(void* block, std::size_t size) {
+    world.allocation_sizes.push_back(size);
     if (world.allocations++ == world.fail_allocation_at) {
         return nullptr;
     }

@@ -36,6 +36,7 @@ struct FakeWorld {
     std::size_t moved_back = 0;
     bool interrupt_caught = false;
     std::vector<void*> blocks;
+    std::vector<std::size_t> allocation_sizes;  // of each allocation, failed ones included
 };
 
 extern FakeWorld world;

@@ -99,11 +99,24 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         } else {
             in = ::open(in_path.c_str(), O_RDONLY);
         }
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (options.reader_gone) {
+            int gone[2];
+            if (::pipe(gone) == 0) {
+                ::close(gone[0]);
+                out = gone[1];
+            }
+        }
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (options.close_stdin) {
+            ::close(0);
+        }
+        if (options.close_stdout) {
+            ::close(1);
+        }
         if (options.address_space_limit != 0) {
             const rlimit limit{options.address_space_limit, options.address_space_limit};
             ::setrlimit(RLIMIT_AS, &limit);

@@ -13,6 +13,9 @@ struct ProgramOptions {
     std::string stdout_path;      // write here instead of a fresh file
     unsigned long long address_space_limit = 0;  // bytes; 0: none
     bool measure_memory = false;  // fill ProgramRun::max_rss_kib
+    bool close_stdin = false;     // run with standard input closed
+    bool close_stdout = false;    // run with standard output closed
+    bool reader_gone = false;     // standard output a pipe whose reader has gone
 };
 
 struct ProgramRun {

@@ -1,0 +1,39 @@
+// Shared by the fuzz targets: runs over the fake platform and a check that
+// stops the fuzzer at the first property that fails.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "byte_scan.h"
+#include "fake_platform.h"
+
+// Aborts, which the fuzzer reports as a finding, when `ok` is false.
+inline void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// The status, standard output and standard error of `body` over the fake
+// platform, reading `input` in requests of at most `read_limit` bytes.
+template <typename Body>
+FakeRun run_fuzzed(const std::string& input, std::size_t read_limit, Body&& body) {
+    reset_world(input);
+    world.read_limit = read_limit;
+    const int status = run_fake("Fuzz", body);
+    return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
+}
+
+inline std::vector<BlockPath> available_paths() {
+    std::vector<BlockPath> paths;
+    for (const BlockPath path : {BlockPath::portable, BlockPath::sse2, BlockPath::avx2}) {
+        if (block_path_available(path)) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}

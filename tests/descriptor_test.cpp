@@ -1,0 +1,111 @@
+// The built tools on real descriptors that fail or are not files.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "program_runner.h"
+
+namespace {
+
+struct Tool {
+    const char* name;
+    std::string path;
+};
+
+const Tool TOOLS[] = {
+    {"Wimbrel", WIMBREL_PATH}, {"Tavagar", TAVAGAR_PATH}, {"Burnetto", BURNETTO_PATH}, {"Pipwick", PIPWICK_PATH}};
+
+TEST(Descriptors, StandardInputClosed) {
+    for (const Tool& tool : TOOLS) {
+        ProgramOptions options;
+        options.close_stdin = true;
+        const ProgramRun run = run_program(tool.path, {}, "", options);
+        EXPECT_EQ(run.status, 1) << tool.name;
+        EXPECT_EQ(run.out, "") << tool.name;
+        EXPECT_EQ(run.err, std::string(tool.name) + " : read error: Bad file descriptor\r\n");
+    }
+}
+
+TEST(Descriptors, StandardOutputClosed) {
+    for (const Tool& tool : TOOLS) {
+        ProgramOptions options;
+        options.close_stdout = true;
+        const ProgramRun run = run_program(tool.path, {}, "text\r\n", options);
+        EXPECT_EQ(run.status, 1) << tool.name;
+        EXPECT_EQ(run.err, std::string(tool.name) + " : write error: Bad file descriptor\r\n");
+    }
+}
+
+TEST(Descriptors, ReaderGoneEndsTheRunSilently) {
+    for (const Tool& tool : TOOLS) {
+        ProgramOptions options;
+        options.reader_gone = true;
+        const ProgramRun run = run_program(tool.path, {}, std::string(5000, 'x') + "\r\n", options);
+        EXPECT_EQ(run.status, 128 + SIGPIPE) << tool.name;
+        EXPECT_EQ(run.err, "") << tool.name;
+    }
+}
+
+// Reads from `fd` until `want` bytes came or ten seconds passed.
+std::string read_for(int fd, std::size_t want) {
+    std::string got;
+    char buffer[256];
+    while (got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) {
+            break;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// On a terminal, output is unbuffered: each line reaches it while the tool
+// still waits for more input.
+TEST(Descriptors, TerminalOutputComesAtOnce) {
+    const std::pair<std::string, std::string> cases[] = {
+        {WIMBREL_PATH, "\xb1\xb2\r\n"}, {BURNETTO_PATH, " \x82\xa0 ab\r\n"}, {PIPWICK_PATH, "ab\r\n"}};
+    for (const auto& [path, expected] : cases) {
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(slave, 1);
+            ::close(in[1]);
+            ::close(master);
+            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(slave);
+        const std::string line = path == BURNETTO_PATH ? "\x82\xa0" "ab\n" : "ab\n";
+        ASSERT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        EXPECT_EQ(read_for(master, expected.size()), expected) << path;
+        ::close(in[1]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+        ::close(master);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// A failure injected at each read, each write and each allocation in turn,
+// for every tool over a set of inputs: no crash, status 1 and a message where
+// a read or write failed, the clean run's output where only a stream buffer
+// could not be had, and pipwick's out-of-memory message where its store could not.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "byte_scan.h"
+#include "converter.h"
+#include "fake_platform.h"
+#include "options.h"
+#include "run_marker.h"
+#include "splitter.h"
+#include "tables.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct Tool {
+    const char* name;
+    std::function<void()> body;
+};
+
+void pipwick_with(std::vector<const char*> args) {
+    args.insert(args.begin(), "pipwick");
+    Splitter s = new_splitter(allocate_store(parse_options(static_cast<int>(args.size()), args.data())));
+    process_lines(s);
+}
+
+const std::vector<Tool> TOOLS = {
+    {"wimbrel", [] { end_run(run_switched_converter_blocks(forward_map, best_block_path())); }},
+    {"tavagar", [] { end_run(run_switched_converter_blocks(reverse_map, best_block_path())); }},
+    {"plain converter", [] { end_run(run_switched_converter(forward_map)); }},
+    {"burnetto", [] { end_run(mark_runs_blocks(ARGUMENT_MARKER, best_block_path())); }},
+    {"plain marker", [] { end_run(mark_runs(PLAIN_MARKER)); }},
+    {"pipwick", [] { pipwick_with({"-R10", "-L3"}); }},
+    {"pipwick, defaults", [] { pipwick_with({}); }},
+};
+
+std::string inputs_line(std::size_t n, char c) {
+    return std::string(n, c) + "\r\n";
+}
+
+const std::vector<std::string> INPUTS = {
+    "",
+    "abc\r\n#\r\n\x82\xa0xyz\r\n@\r\nend",
+    "text\r\n@ab,cd,e\r\nK001 PEAR 12\r\n" + inputs_line(3000, 'r') + "#\r\n#\r\nafter\x1a" "behind",
+    inputs_line(900, 'a') + inputs_line(900, '\x88') + "@" + std::string(40, ',') + "\r\n" + inputs_line(500, 'q') + "#\r\n",
+};
+
+struct Clean {
+    int status;
+    std::string out;
+    long reads;
+    long writes;
+    std::vector<std::size_t> allocation_sizes;
+};
+
+Clean clean_run(const Tool& tool, const std::string& input) {
+    reset_world(input);
+    const int status = run_fake("Tool", tool.body);
+    return {status, world.written[OUTPUT_HANDLE], world.reads, world.writes, world.allocation_sizes};
+}
+
+TEST(Faults, EveryReadInTurn) {
+    for (const Tool& tool : TOOLS) {
+        for (const std::string& input : INPUTS) {
+            const Clean clean = clean_run(tool, input);
+            for (long k = 0; k < clean.reads; ++k) {
+                reset_world(input);
+                world.fail_read_at = k;
+                const int status = run_fake("Tool", tool.body);
+                EXPECT_EQ(status, 1) << tool.name << " read " << k;
+                EXPECT_NE(world.written[ERROR_HANDLE].find("Tool : read error: Input/output error\r\n"), std::string::npos)
+                    << tool.name << " read " << k;
+            }
+        }
+    }
+}
+
+TEST(Faults, EveryWriteInTurn) {
+    for (const Tool& tool : TOOLS) {
+        for (const std::string& input : INPUTS) {
+            const Clean clean = clean_run(tool, input);
+            for (long k = 0; k < clean.writes; ++k) {
+                reset_world(input);
+                world.fail_write_at = k;
+                const int status = run_fake("Tool", tool.body);
+                EXPECT_EQ(status, 1) << tool.name << " write " << k;
+                EXPECT_EQ(world.written[ERROR_HANDLE], "Tool : write error: No space left on device\r\n")
+                    << tool.name << " write " << k;
+            }
+        }
+    }
+}
+
+TEST(Faults, EveryAllocationInTurn) {
+    for (const Tool& tool : TOOLS) {
+        for (const std::string& input : INPUTS) {
+            const Clean clean = clean_run(tool, input);
+            for (std::size_t k = 0; k < clean.allocation_sizes.size(); ++k) {
+                reset_world(input);
+                world.fail_allocation_at = static_cast<long>(k);
+                const int status = run_fake("Tool", tool.body);
+                // The inputs hold no record of 1023 bytes, so only a stream
+                // buffer takes exactly STREAM_BLOCK bytes.
+                if (clean.allocation_sizes[k] == STREAM_BLOCK) {
+                    EXPECT_EQ(status, clean.status) << tool.name << " allocation " << k;
+                    EXPECT_EQ(world.written[OUTPUT_HANDLE], clean.out) << tool.name << " allocation " << k;
+                    EXPECT_EQ(world.written[ERROR_HANDLE], "") << tool.name << " allocation " << k;
+                } else {
+                    EXPECT_EQ(status, 1) << tool.name << " allocation " << k;
+                    EXPECT_EQ(world.written[ERROR_HANDLE], "Pipwick : Out of memory, R*L < 55k \r\n")
+                        << tool.name << " allocation " << k;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
