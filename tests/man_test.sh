@@ -1,0 +1,16 @@
+#!/bin/sh
+# man_test.sh MANDIR: every page passes mandoc's lint with no warning, and
+# man renders it.
+set -u
+status=0
+for page in "$1"/*.1; do
+  lint=$(mandoc -Tlint -W warning "$page" 2>&1)
+  if [ $? -ne 0 ] || [ -n "$lint" ]; then
+    echo "mandoc -Tlint: $page"; echo "$lint"; status=1
+  fi
+  out=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>&1)
+  if [ $? -ne 0 ] || [ -z "$out" ]; then
+    echo "man -l fails: $page"; echo "$out"; status=1
+  fi
+done
+exit $status

@@ -1,0 +1,28 @@
+#!/bin/sh
+# package_test.sh BUILD SOURCE: builds the Debian package in a temporary
+# folder, checks its metadata, unpacks it and runs the unpacked tools on the
+# bundled sample, byte for byte.
+set -eu
+build=$1 source=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+(cd "$build" && cpack -G DEB -B "$tmp/package" >/dev/null)
+deb=$(ls "$tmp"/package/*.deb)
+info=$(dpkg-deb -I "$deb")
+for field in "Package: sjis-filters" "Section: utils" "Maintainer: " "Depends: libc6" "Description: filters for Shift-JIS"; do
+  echo "$info" | grep -q "$field" || { echo "missing in control: $field"; echo "$info"; exit 1; }
+done
+dpkg-deb -x "$deb" "$tmp/root"
+for page in wimbrel tavagar pipwick burnetto; do
+  [ -f "$tmp/root/usr/share/man/man1/$page.1.gz" ] || { echo "no page $page.1.gz"; exit 1; }
+done
+bin=$tmp/root/usr/bin
+expected=$source/sample/expected
+"$bin/wimbrel" < "$source/sample/sample.txt" > "$tmp/wimbrel.out"
+"$bin/tavagar" < "$tmp/wimbrel.out" > "$tmp/tavagar.out"
+"$bin/burnetto" '$' < "$source/sample/sample.txt" > "$tmp/burnetto.out"
+"$bin/pipwick" < "$source/sample/stock.txt" > "$tmp/pipwick.out"
+for tool in wimbrel tavagar burnetto pipwick; do
+  cmp "$tmp/$tool.out" "$expected/$tool.out"
+done
+echo "package $(basename "$deb") passes"
