@@ -1,8 +1,9 @@
 // The platform seam over POSIX system calls.
 #include "platform.h"
 
+#include "block_arena.h"
+
 #include <cerrno>
-#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -44,43 +45,6 @@ void posix_move_back(int handle, std::size_t count) {
     ::lseek(handle, -static_cast<off_t>(count), SEEK_CUR);
 }
 
-// The first blocks (the stream buffers, as a rule) come from a static arena,
-// which spares a short run the set-up of the C heap. Each arena block is
-// preceded by its size; arena blocks are never given back.
-constexpr std::size_t ARENA_SIZE = 4 * 1024;
-constexpr std::size_t ARENA_HEADER = alignof(std::max_align_t);
-alignas(std::max_align_t) constinit unsigned char arena[ARENA_SIZE];
-constinit std::size_t arena_used = 0;
-
-bool in_arena(const void* block) {
-    const auto* p = static_cast<const unsigned char*>(block);
-    return p >= arena && p < arena + ARENA_SIZE;
-}
-
-void* posix_allocate(std::size_t size) {
-    const std::size_t rounded = (size + ARENA_HEADER - 1) / ARENA_HEADER * ARENA_HEADER;
-    if (rounded + ARENA_HEADER <= ARENA_SIZE - arena_used) {
-        unsigned char* block = arena + arena_used + ARENA_HEADER;
-        std::memcpy(block - ARENA_HEADER, &size, sizeof size);
-        arena_used += rounded + ARENA_HEADER;
-        return block;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* posix_reallocate(void* block, std::size_t size) {
-    if (!in_arena(block)) {
-        return std::realloc(block, size == 0 ? 1 : size);
-    }
-    std::size_t old_size = 0;
-    std::memcpy(&old_size, static_cast<unsigned char*>(block) - ARENA_HEADER, sizeof old_size);
-    void* grown = std::malloc(size == 0 ? 1 : size);
-    if (grown != nullptr) {
-        std::memcpy(grown, block, old_size < size ? old_size : size);
-    }
-    return grown;
-}
-
 extern "C" void end_on_interrupt(int) {
     ::_exit(1);
 }
@@ -101,8 +65,8 @@ const char* posix_describe_error(int error) {
 }
 
 constexpr Platform POSIX_PLATFORM{
-    posix_read,   posix_write,      posix_is_character_device, posix_move_back, posix_allocate,
-    posix_reallocate, posix_catch_interrupt, posix_exit,       posix_describe_error,
+    posix_read,        posix_write,           posix_is_character_device, posix_move_back, arena_allocate,
+    arena_reallocate, posix_catch_interrupt, posix_exit,                posix_describe_error,
 };
 
 }  // namespace

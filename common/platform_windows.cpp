@@ -1,0 +1,116 @@
+// The platform seam over the Win32 API. The standard handles are read and
+// written raw, so that no C runtime turns CR LF into LF or stops at a Ctrl-Z:
+// the stream layer does both itself.
+#include "platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <windows.h>
+
+#include "block_arena.h"
+
+namespace {
+
+HANDLE handle_of(int handle) {
+    static const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    return GetStdHandle(standard[handle]);
+}
+
+bool usable(HANDLE h) {
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
+DWORD request_size(std::size_t size) {
+    return size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+}
+
+Transfer windows_read(int handle, unsigned char* buffer, std::size_t size) {
+    const HANDLE h = handle_of(handle);
+    if (!usable(h)) {
+        return {Outcome::failed, 0, ERROR_INVALID_HANDLE};
+    }
+    DWORD n = 0;
+    if (!ReadFile(h, buffer, request_size(size), &n, nullptr)) {
+        const DWORD error = GetLastError();
+        // A pipe whose writer has gone has come to its end.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            return {Outcome::done, 0, 0};
+        }
+        return {Outcome::failed, 0, static_cast<int>(error)};
+    }
+    return {Outcome::done, n, 0};
+}
+
+Transfer windows_write(int handle, const unsigned char* bytes, std::size_t size) {
+    const HANDLE h = handle_of(handle);
+    if (!usable(h)) {
+        return {Outcome::failed, 0, ERROR_INVALID_HANDLE};
+    }
+    DWORD n = 0;
+    if (!WriteFile(h, bytes, request_size(size), &n, nullptr)) {
+        return {Outcome::failed, 0, static_cast<int>(GetLastError())};
+    }
+    if (n == 0 && size > 0) {
+        return {Outcome::failed, 0, ERROR_DISK_FULL};
+    }
+    return {Outcome::done, n, 0};
+}
+
+// The console, a printer port and NUL are character devices.
+bool windows_is_character_device(int handle) {
+    const HANDLE h = handle_of(handle);
+    return usable(h) && GetFileType(h) == FILE_TYPE_CHAR;
+}
+
+void windows_move_back(int handle, std::size_t count) {
+    const HANDLE h = handle_of(handle);
+    if (usable(h) && GetFileType(h) == FILE_TYPE_DISK) {
+        LARGE_INTEGER distance;
+        distance.QuadPart = -static_cast<LONGLONG>(count);
+        SetFilePointerEx(h, distance, nullptr, FILE_CURRENT);
+    }
+}
+
+BOOL WINAPI end_on_interrupt(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        ExitProcess(1);
+    }
+    return FALSE;
+}
+
+void windows_catch_interrupt() {
+    SetConsoleCtrlHandler(end_on_interrupt, TRUE);
+}
+
+void windows_exit(int status) {
+    ExitProcess(static_cast<UINT>(status));
+}
+
+const char* windows_describe_error(int error) {
+    static char text[256];
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text,
+                                   sizeof text, nullptr);
+    if (n == 0) {
+        std::snprintf(text, sizeof text, "error %d", error);
+        return text;
+    }
+    // The system's texts end in a full stop and CR LF; the message adds its own line end.
+    std::size_t end = n;
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == ' ' || text[end - 1] == '.')) {
+        --end;
+    }
+    text[end] = '\0';
+    return text;
+}
+
+constexpr Platform WINDOWS_PLATFORM{
+    windows_read,     windows_write,           windows_is_character_device, windows_move_back, arena_allocate,
+    arena_reallocate, windows_catch_interrupt, windows_exit,                windows_describe_error,
+};
+
+}  // namespace
+
+const Platform& host_platform() {
+    return WINDOWS_PLATFORM;
+}

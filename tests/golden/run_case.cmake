@@ -1,0 +1,50 @@
+# Runs one tool on one golden input and compares its output byte for byte.
+#   -DTOOL=... -DARGS=a;b -DINPUT=... -DEXPECTED=... [-DEXPECTED_ERR=...]
+#   [-DSTATUS=n] [-DFEED=file|pipe] [-DEMULATOR=...] -DWORK=folder
+# With FEED=pipe standard input comes through a pipe from `cmake -E cat`.
+if(NOT DEFINED STATUS)
+  set(STATUS 0)
+endif()
+file(MAKE_DIRECTORY ${WORK})
+set(out ${WORK}/out)
+set(err ${WORK}/err)
+if(FEED STREQUAL "pipe")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${INPUT}
+                  COMMAND ${EMULATOR} ${TOOL} ${ARGS}
+                  OUTPUT_FILE ${out} ERROR_FILE ${err} RESULTS_VARIABLE results)
+  list(GET results -1 result)
+else()
+  execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGS}
+                  INPUT_FILE ${INPUT} OUTPUT_FILE ${out} ERROR_FILE ${err} RESULT_VARIABLE result)
+endif()
+
+function(show what file)
+  file(SIZE ${file} size)
+  file(READ ${file} bytes LIMIT 200 HEX)
+  message("${what} (${size} bytes): ${bytes}")
+endfunction()
+
+set(failed FALSE)
+if(NOT result STREQUAL "${STATUS}")
+  message("exit status ${result}, expected ${STATUS}")
+  set(failed TRUE)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${out} ${EXPECTED} RESULT_VARIABLE differ)
+if(differ)
+  show("standard output" ${out})
+  show("expected" ${EXPECTED})
+  set(failed TRUE)
+endif()
+if(NOT DEFINED EXPECTED_ERR)
+  set(EXPECTED_ERR ${WORK}/no_err)
+  file(WRITE ${EXPECTED_ERR} "")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${err} ${EXPECTED_ERR} RESULT_VARIABLE differ)
+if(differ)
+  show("standard error" ${err})
+  show("expected" ${EXPECTED_ERR})
+  set(failed TRUE)
+endif()
+if(failed)
+  message(FATAL_ERROR "${TOOL} ${ARGS} < ${INPUT} (${FEED}) differs")
+endif()
