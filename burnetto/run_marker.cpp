@@ -101,13 +101,13 @@ using Ops = Sse2Ops;
 }  // namespace sse2_path
 
 // For each pattern of markers in front of 8 bytes: where each output byte
-// comes from (0x80 for a marker), which output bytes are markers, and how
-// many bytes come out.
+// comes from, and how many bytes come out. The shuffle's source holds the 8
+// bytes in its low half and the marker in its high half.
 struct InsertPattern {
-    alignas(16) unsigned char source[16];
-    alignas(16) unsigned char marks[16];
+    alignas(32) unsigned char source[16];
     unsigned length;
 };
+constexpr unsigned char MARKER_LANE = 8;
 
 constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
     std::array<InsertPattern, 256> patterns{};
@@ -116,11 +116,9 @@ constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
         unsigned n = 0;
         for (unsigned i = 0; i < 8; ++i) {
             if ((bits >> i) & 1) {
-                p.source[n] = 0x80;
-                p.marks[n++] = 0xFF;
+                p.source[n++] = MARKER_LANE;
             }
-            p.source[n] = static_cast<unsigned char>(i);
-            p.marks[n++] = 0;
+            p.source[n++] = static_cast<unsigned char>(i);
         }
         for (; n < 16; ++n) {
             p.source[n] = 0x80;
@@ -129,6 +127,7 @@ constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
     }
     return patterns;
 }();
+static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
 
 SJIS_BEGIN_AVX2
 namespace avx2_path {
@@ -140,10 +139,10 @@ std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsi
     unsigned char* dst = out;
     for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
         const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
-        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + g));
-        const __m128i shuffled = _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(p.source)));
-        const __m128i marked = _mm_and_si128(markers, _mm_load_si128(reinterpret_cast<const __m128i*>(p.marks)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(shuffled, marked));
+        const __m128i bytes =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + g)), markers);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(p.source))));
         dst += p.length;
     }
     // A last group shorter than 8 bytes has no markers behind its end.

@@ -9,8 +9,8 @@ trap 'rm -rf "$tmp"' EXIT
 (cd "$build" && cpack -G DEB -B "$tmp/package" >/dev/null)
 deb=$(ls "$tmp"/package/*.deb)
 info=$(dpkg-deb -I "$deb")
-for field in "Package: sjis-filters" "Section: utils" "Maintainer: " "Depends: libc6" "Description: filters for Shift-JIS"; do
-  echo "$info" | grep -q "$field" || { echo "missing in control: $field"; echo "$info"; exit 1; }
+for field in "Package: sjis-filters" "Section: utils" "Maintainer: " "Depends: .*libc6" "Description: filters for Shift-JIS"; do
+  echo "$info" | grep -q "^ $field" || { echo "missing in control: $field"; echo "$info"; exit 1; }
 done
 dpkg-deb -x "$deb" "$tmp/root"
 for page in wimbrel tavagar pipwick burnetto; do
