@@ -5,5 +5,5 @@
 
 int main(int argc, char**) {
     init_text_streams("Burnetto");
-    end_run(mark_runs_blocks(choose_run_marker(argc), best_block_path()));
+    end_run(mark_runs_blocks(choose_run_marker(argc), BlockPath::fastest));
 }

@@ -210,6 +210,7 @@ int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
         if (in.size == 0) {
             break;
         }
+        path = definite_block_path(path);
         std::size_t o = 0;
         bool ctrl_z = false;
         const std::size_t consumed = mark_block(m, path, in.data, in.size, out, o, ctrl_z);

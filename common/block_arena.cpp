@@ -6,25 +6,51 @@
 
 namespace {
 
-// Each arena block is preceded by its size; arena blocks are never given back.
-constexpr std::size_t ARENA_SIZE = 4 * 1024;
-constexpr std::size_t ARENA_HEADER = alignof(std::max_align_t);
-alignas(std::max_align_t) constinit unsigned char arena[ARENA_SIZE];
+// The arena's blocks follow each other; their sizes are kept apart, so that
+// taking a block touches none of its pages. Arena blocks are never given back.
+constexpr std::size_t ARENA_SIZE = 64 * 1024;
+constexpr std::size_t ARENA_BLOCKS = 128;
+constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+alignas(ALIGNMENT) constinit unsigned char arena[ARENA_SIZE];
 constinit std::size_t arena_used = 0;
+
+struct ArenaBlock {
+    std::size_t offset;
+    std::size_t size;
+};
+constinit ArenaBlock arena_blocks[ARENA_BLOCKS] = {};
+constinit std::size_t arena_block_count = 0;
 
 bool in_arena(const void* block) {
     const auto* p = static_cast<const unsigned char*>(block);
     return p >= arena && p < arena + ARENA_SIZE;
 }
 
+// The size of an arena block, found by its offset among the ascending offsets.
+std::size_t arena_block_size(const void* block) {
+    const auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(block) - arena);
+    std::size_t low = 0;
+    std::size_t high = arena_block_count;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (arena_blocks[mid].offset < offset) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low < arena_block_count && arena_blocks[low].offset == offset ? arena_blocks[low].size : 0;
+}
+
 }  // namespace
 
 void* arena_allocate(std::size_t size) {
-    const std::size_t rounded = (size + ARENA_HEADER - 1) / ARENA_HEADER * ARENA_HEADER;
-    if (rounded + ARENA_HEADER <= ARENA_SIZE - arena_used) {
-        unsigned char* block = arena + arena_used + ARENA_HEADER;
-        std::memcpy(block - ARENA_HEADER, &size, sizeof size);
-        arena_used += rounded + ARENA_HEADER;
+    // A block of no bytes still takes a place of its own.
+    const std::size_t taken = size == 0 ? ALIGNMENT : (size + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+    if (arena_block_count < ARENA_BLOCKS && size <= ARENA_SIZE && taken <= ARENA_SIZE - arena_used) {
+        arena_blocks[arena_block_count++] = ArenaBlock{arena_used, size};
+        unsigned char* block = arena + arena_used;
+        arena_used += taken;
         return block;
     }
     return std::malloc(size == 0 ? 1 : size);
@@ -34,12 +60,10 @@ void* arena_reallocate(void* block, std::size_t size) {
     if (!in_arena(block)) {
         return std::realloc(block, size == 0 ? 1 : size);
     }
-    std::size_t old_size = 0;
-    std::memcpy(&old_size, static_cast<unsigned char*>(block) - ARENA_HEADER, sizeof old_size);
+    const std::size_t old_size = arena_block_size(block);
     void* grown = std::malloc(size == 0 ? 1 : size);
     if (grown != nullptr) {
         std::memcpy(grown, block, old_size < size ? old_size : size);
     }
     return grown;
 }
-

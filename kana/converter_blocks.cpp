@@ -191,6 +191,7 @@ int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
         if (in.size == 0) {
             break;
         }
+        c.path = definite_block_path(c.path);
         std::size_t o = 0;
         const BlockEnd end = convert_block(c, in.data, in.size, out, o);
         put_output_bytes(out, o);

@@ -6,5 +6,5 @@
 
 int main() {
     init_text_streams("Tavagar");
-    end_run(run_switched_converter_blocks(reverse_map, best_block_path()));
+    end_run(run_switched_converter_blocks(reverse_map, BlockPath::fastest));
 }

@@ -6,5 +6,5 @@
 
 int main() {
     init_text_streams("Wimbrel");
-    end_run(run_switched_converter_blocks(forward_map, best_block_path()));
+    end_run(run_switched_converter_blocks(forward_map, BlockPath::fastest));
 }

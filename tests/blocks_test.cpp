@@ -91,6 +91,16 @@ TEST(BlockPaths, TheVectorPathsAreTested) {
     EXPECT_GE(PATHS.size(), 2u);
 }
 
+TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
+#if SJIS_HAVE_SSE2
+    EXPECT_EQ(best_block_path(), __builtin_cpu_supports("avx2") ? BlockPath::avx2 : BlockPath::sse2);
+#else
+    EXPECT_EQ(best_block_path(), BlockPath::portable);
+#endif
+    EXPECT_EQ(definite_block_path(BlockPath::fastest), best_block_path());
+    EXPECT_EQ(definite_block_path(BlockPath::portable), BlockPath::portable);
+}
+
 TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
     std::mt19937 random(99);
     const ByteMap other = random_map(random);

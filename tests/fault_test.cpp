@@ -32,10 +32,10 @@ void pipwick_with(std::vector<const char*> args) {
 }
 
 const std::vector<Tool> TOOLS = {
-    {"wimbrel", [] { end_run(run_switched_converter_blocks(forward_map, best_block_path())); }},
-    {"tavagar", [] { end_run(run_switched_converter_blocks(reverse_map, best_block_path())); }},
+    {"wimbrel", [] { end_run(run_switched_converter_blocks(forward_map, BlockPath::fastest)); }},
+    {"tavagar", [] { end_run(run_switched_converter_blocks(reverse_map, BlockPath::fastest)); }},
     {"plain converter", [] { end_run(run_switched_converter(forward_map)); }},
-    {"burnetto", [] { end_run(mark_runs_blocks(ARGUMENT_MARKER, best_block_path())); }},
+    {"burnetto", [] { end_run(mark_runs_blocks(ARGUMENT_MARKER, BlockPath::fastest)); }},
     {"plain marker", [] { end_run(mark_runs(PLAIN_MARKER)); }},
     {"pipwick", [] { pipwick_with({"-R10", "-L3"}); }},
     {"pipwick, defaults", [] { pipwick_with({}); }},
