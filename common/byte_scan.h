@@ -25,7 +25,7 @@ enum class BlockPath { portable, sse2, avx2, fastest };
 // directly: the compiler's own test would ask it at every start.
 inline bool processor_runs_avx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
-    const unsigned top = __get_cpuid_max(0, nullptr);
+    const auto top = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
     if (top < 7) {
         return false;
     }
