@@ -15,8 +15,7 @@ inline void skip_line_pieces(unsigned char* buffer, std::size_t capacity, LinePi
 
 // Writes the line up to its first NUL, then a line end, reading its further
 // pieces into the same buffer. Each piece's text passes through
-// `transform(text, count)` before it is written. A failed write loses the
-// rest of the line, its line end included.
+// `transform(text, count)` before it is written.
 template <typename Transform>
 void write_line_pieces(unsigned char* buffer, std::size_t capacity, LinePiece& piece,
                        Transform&& transform) {
@@ -26,10 +25,7 @@ void write_line_pieces(unsigned char* buffer, std::size_t capacity, LinePiece& p
             const std::size_t n = std::strlen(reinterpret_cast<const char*>(buffer));
             text_ended = n < piece.length;
             transform(buffer, n);
-            if (write_text_bytes(buffer, n) < 0) {
-                skip_line_pieces(buffer, capacity, piece);
-                return;
-            }
+            write_text_bytes(buffer, n);
         }
         if (piece.complete || read_text_line(buffer, capacity, &piece) == nullptr) {
             write_text_byte('\n');

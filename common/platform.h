@@ -6,7 +6,9 @@
 
 enum : int { INPUT_HANDLE = 0, OUTPUT_HANDLE = 1, ERROR_HANDLE = 2 };
 
-enum class Outcome { done, interrupted, failed };
+// `interrupted` and `would_block` are no failures: the stream layer asks
+// again, after waiting for the handle in the second case.
+enum class Outcome { done, interrupted, would_block, failed };
 
 // The result of one read or write request.
 struct Transfer {
@@ -20,14 +22,24 @@ struct Platform {
     Transfer (*read)(int handle, unsigned char* buffer, std::size_t size);
     // One request to write `size` bytes; may move fewer.
     Transfer (*write)(int handle, const unsigned char* bytes, std::size_t size);
+    // Waits until a handle that would have blocked can be read or written.
+    void (*wait_ready)(int handle, bool for_write);
     bool (*is_character_device)(int handle);
+    // True when standard input and standard output are the same regular file
+    // and input has not reached its end: the output would be read again.
+    bool (*input_is_output)();
     // Moves a handle's position back by `count` bytes; does nothing when the
     // handle cannot seek.
     void (*move_back)(int handle, std::size_t count);
+    // Closes a handle; 0, or the platform's error code. `written` says
+    // whether anything was written on it, so that a handle closed from the
+    // start is no failure of a run that wrote nothing.
+    int (*close)(int handle, bool written);
     void* (*allocate)(std::size_t size);
     // Grows a block from `allocate`; null when memory runs out (the block stays).
     void* (*reallocate)(void* block, std::size_t size);
-    // From here on, Ctrl-C ends the process at once with status 1.
+    // From here on, Ctrl-C ends the process at once with status 1, unless
+    // the process was started with it ignored.
     void (*catch_interrupt)();
     // Ends the process with an 8-bit status; does not return.
     void (*exit)(int status);
@@ -37,6 +49,3 @@ struct Platform {
 
 // The platform the executables run on.
 const Platform& host_platform();
-
-// The platform of the current run, as given to init_text_streams.
-const Platform& active_platform();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ Transfer outcome_of(ssize_t result) {
     }
     if (errno == EINTR) {
         return {Outcome::interrupted, 0, EINTR};
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A non-blocking descriptor left by the parent: wait, then go on.
+        return {Outcome::would_block, 0, errno};
     }
     return {Outcome::failed, 0, errno};
 }
@@ -36,13 +41,41 @@ Transfer posix_write(int handle, const unsigned char* bytes, std::size_t size) {
     return result;
 }
 
+void posix_wait_ready(int handle, bool for_write) {
+    pollfd p{handle, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+    // A hang-up or an error shows in the request that follows.
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
 bool posix_is_character_device(int handle) {
     struct stat status {};
     return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+bool posix_input_is_output() {
+    struct stat in {};
+    struct stat out {};
+    if (::fstat(INPUT_HANDLE, &in) != 0 || ::fstat(OUTPUT_HANDLE, &out) != 0) {
+        return false;
+    }
+    if (!S_ISREG(in.st_mode) || !S_ISREG(out.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) {
+        return false;
+    }
+    const off_t position = ::lseek(INPUT_HANDLE, 0, SEEK_CUR);
+    return position >= 0 && position < in.st_size;
+}
+
 void posix_move_back(int handle, std::size_t count) {
     ::lseek(handle, -static_cast<off_t>(count), SEEK_CUR);
+}
+
+int posix_close(int handle, bool written) {
+    if (::close(handle) == 0 || errno == EINTR) {
+        // After EINTR the descriptor is gone on Linux; what was written stands.
+        return 0;
+    }
+    return errno == EBADF && !written ? 0 : errno;
 }
 
 extern "C" void end_on_interrupt(int) {
@@ -50,6 +83,11 @@ extern "C" void end_on_interrupt(int) {
 }
 
 void posix_catch_interrupt() {
+    struct sigaction current {};
+    // A SIGINT ignored by the parent (a background job of a script) stays ignored.
+    if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        return;
+    }
     struct sigaction action {};
     action.sa_handler = end_on_interrupt;
     sigemptyset(&action.sa_mask);
@@ -65,8 +103,18 @@ const char* posix_describe_error(int error) {
 }
 
 constexpr Platform POSIX_PLATFORM{
-    posix_read,        posix_write,           posix_is_character_device, posix_move_back, arena_allocate,
-    arena_reallocate, posix_catch_interrupt, posix_exit,                posix_describe_error,
+    .read = posix_read,
+    .write = posix_write,
+    .wait_ready = posix_wait_ready,
+    .is_character_device = posix_is_character_device,
+    .input_is_output = posix_input_is_output,
+    .move_back = posix_move_back,
+    .close = posix_close,
+    .allocate = arena_allocate,
+    .reallocate = arena_reallocate,
+    .catch_interrupt = posix_catch_interrupt,
+    .exit = posix_exit,
+    .describe_error = posix_describe_error,
 };
 
 }  // namespace

@@ -56,10 +56,36 @@ Transfer windows_write(int handle, const unsigned char* bytes, std::size_t size)
     return {Outcome::done, n, 0};
 }
 
+// Handles here are never non-blocking, so no request would have blocked.
+void windows_wait_ready(int, bool) {}
+
 // The console, a printer port and NUL are character devices.
 bool windows_is_character_device(int handle) {
     const HANDLE h = handle_of(handle);
     return usable(h) && GetFileType(h) == FILE_TYPE_CHAR;
+}
+
+bool windows_input_is_output() {
+    const HANDLE in = handle_of(INPUT_HANDLE);
+    const HANDLE out = handle_of(OUTPUT_HANDLE);
+    if (!usable(in) || !usable(out) || GetFileType(in) != FILE_TYPE_DISK || GetFileType(out) != FILE_TYPE_DISK) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    if (!GetFileInformationByHandle(in, &a) || !GetFileInformationByHandle(out, &b)) {
+        return false;
+    }
+    if (a.dwVolumeSerialNumber != b.dwVolumeSerialNumber || a.nFileIndexHigh != b.nFileIndexHigh ||
+        a.nFileIndexLow != b.nFileIndexLow) {
+        return false;
+    }
+    LARGE_INTEGER position;
+    LARGE_INTEGER size;
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    return SetFilePointerEx(in, zero, &position, FILE_CURRENT) && GetFileSizeEx(in, &size) &&
+           position.QuadPart < size.QuadPart;
 }
 
 void windows_move_back(int handle, std::size_t count) {
@@ -71,6 +97,16 @@ void windows_move_back(int handle, std::size_t count) {
     }
 }
 
+int windows_close(int handle, bool written) {
+    const HANDLE h = handle_of(handle);
+    if (!usable(h)) {
+        return written ? ERROR_INVALID_HANDLE : 0;
+    }
+    return CloseHandle(h) ? 0 : static_cast<int>(GetLastError());
+}
+
+// A process started with Ctrl-C ignored inherits that, and its handlers are
+// then not called for Ctrl-C: it stays ignored.
 BOOL WINAPI end_on_interrupt(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         ExitProcess(1);
@@ -105,8 +141,18 @@ const char* windows_describe_error(int error) {
 }
 
 constexpr Platform WINDOWS_PLATFORM{
-    windows_read,     windows_write,           windows_is_character_device, windows_move_back, arena_allocate,
-    arena_reallocate, windows_catch_interrupt, windows_exit,                windows_describe_error,
+    .read = windows_read,
+    .write = windows_write,
+    .wait_ready = windows_wait_ready,
+    .is_character_device = windows_is_character_device,
+    .input_is_output = windows_input_is_output,
+    .move_back = windows_move_back,
+    .close = windows_close,
+    .allocate = arena_allocate,
+    .reallocate = arena_reallocate,
+    .catch_interrupt = windows_catch_interrupt,
+    .exit = windows_exit,
+    .describe_error = windows_describe_error,
 };
 
 }  // namespace

@@ -27,19 +27,32 @@ OutputStream new_output(int handle) {
     return out;
 }
 
-// Writes all `size` bytes, going on after interruptions and partial writes.
-// The number written, short only on a failure.
+[[noreturn]] void stop_run(int status);
+
+// Writes all `size` bytes, going on after interruptions, waits and partial
+// writes. A failed request on standard output ends the run at once (nothing
+// more is written there); on standard error it marks the stream, and the
+// number written is short.
 std::size_t write_all(OutputStream& out, const unsigned char* bytes, std::size_t size) {
     std::size_t written = 0;
     while (written < size) {
+        out.written = true;
         const Transfer t = platform->write(out.handle, bytes + written, size - written);
         if (t.outcome == Outcome::interrupted) {
+            continue;
+        }
+        if (t.outcome == Outcome::would_block) {
+            platform->wait_ready(out.handle, true);
             continue;
         }
         if (t.outcome == Outcome::failed || t.count == 0) {
             if (!out.failed) {
                 out.failed = true;
                 out.error = t.outcome == Outcome::failed ? t.error : 0;
+            }
+            if (out.handle == OUTPUT_HANDLE) {
+                out.count = 0;
+                stop_run(1);
             }
             break;
         }
@@ -50,8 +63,19 @@ std::size_t write_all(OutputStream& out, const unsigned char* bytes, std::size_t
 
 void flush(OutputStream& out) {
     if (out.count > 0) {
-        write_all(out, out.buffer, out.count);
+        const std::size_t n = out.count;
         out.count = 0;
+        write_all(out, out.buffer, n);
+    }
+}
+
+// Closes an output stream whose buffer is written out; a failure there is a
+// failed write.
+void close_output(OutputStream& out) {
+    const int error = platform->close(out.handle, out.written);
+    if (error != 0 && !out.failed) {
+        out.failed = true;
+        out.error = error;
     }
 }
 
@@ -66,9 +90,14 @@ bool fill_input(InputStream& in) {
     }
     const std::size_t request = in.buffer == single_byte ? 1 : STREAM_BLOCK;
     Transfer t;
-    do {
+    for (;;) {
         t = platform->read(INPUT_HANDLE, in.buffer, request);
-    } while (t.outcome == Outcome::interrupted);
+        if (t.outcome == Outcome::would_block) {
+            platform->wait_ready(INPUT_HANDLE, false);
+        } else if (t.outcome != Outcome::interrupted) {
+            break;
+        }
+    }
     in.position = 0;
     in.filled = 0;
     if (t.outcome == Outcome::failed) {
@@ -93,17 +122,49 @@ void append(char* message, std::size_t size, const char* text) {
     message[used + n] = '\0';
 }
 
+// Writes "<Tool> : <what>[: <reason>]" and a line end on standard error; a
+// long text is cut, its line end never.
 void report(const char* what, int error) {
     char message[256] = "";
-    append(message, sizeof message, tool);
-    append(message, sizeof message, " : ");
-    append(message, sizeof message, what);
+    constexpr std::size_t TEXT_ROOM = sizeof message - 1;  // the line feed's place kept
+    append(message, TEXT_ROOM, tool);
+    append(message, TEXT_ROOM, " : ");
+    append(message, TEXT_ROOM, what);
     if (error != 0) {
-        append(message, sizeof message, ": ");
-        append(message, sizeof message, platform->describe_error(error));
+        append(message, TEXT_ROOM, ": ");
+        append(message, TEXT_ROOM, platform->describe_error(error));
     }
     append(message, sizeof message, "\n");
     write_error_text(message);
+}
+
+// The end of every run, once standard output is written out and closed (or
+// has failed): standard input's read-ahead given back, the failures
+// reported, standard error written out and closed, and the process ended.
+void stop_run(int status) {
+    InputStream& in = detail::input;
+    const std::size_t held = in.filled - in.position + in.behind_end;
+    if (held > 0) {
+        in.filled = in.position;
+        in.behind_end = 0;
+        platform->move_back(INPUT_HANDLE, held);
+    }
+    if (in.failed) {
+        report("read error", in.error);
+        status = 1;
+    }
+    if (detail::output.failed) {
+        report("write error", detail::output.error);
+        status = 1;
+    }
+    flush(error_out);
+    close_output(error_out);
+    if (error_out.failed) {
+        status = 1;
+    }
+    platform->exit(status & 0xFF);
+    // A platform's exit does not come back; should one, the run still ends here.
+    __builtin_trap();
 }
 
 }  // namespace
@@ -115,10 +176,18 @@ void init_text_streams(const char* tool_name, const Platform& p) {
     detail::output = new_output(OUTPUT_HANDLE);
     error_out = new_output(ERROR_HANDLE);
     platform->catch_interrupt();
+    if (platform->input_is_output()) {
+        report("input file is output file", 0);
+        stop_run(1);
+    }
 }
 
-const Platform& active_platform() {
-    return platform != nullptr ? *platform : host_platform();
+void* take_memory(std::size_t size) {
+    return platform->allocate(size);
+}
+
+void* grow_memory(void* block, std::size_t size) {
+    return block == nullptr ? platform->allocate(size) : platform->reallocate(block, size);
 }
 
 int detail::read_byte_slow() {
@@ -160,11 +229,11 @@ int detail::put_byte_slow(OutputStream& out, unsigned char b) {
     if (!out.buffered) {
         return write_all(out, &b, 1) == 1 ? b : -1;
     }
-    // The buffer is full: write it out first; on a failure its content and
-    // this byte are lost.
-    const bool ok = write_all(out, out.buffer, out.count) == out.count;
+    // The buffer is full: write it out first. A failure on standard output
+    // does not come back; on standard error the buffer and this byte are lost.
+    const std::size_t n = out.count;
     out.count = 0;
-    if (!ok) {
+    if (write_all(out, out.buffer, n) != n) {
         return -1;
     }
     out.buffer[out.count++] = b;
@@ -295,22 +364,7 @@ int write_error_text(const char* text) {
 }
 
 void end_run(int status) {
-    InputStream& in = detail::input;
-    const std::size_t held = in.filled - in.position + in.behind_end;
-    if (held > 0) {
-        platform->move_back(INPUT_HANDLE, held);
-    }
     flush(detail::output);
-    if (in.failed) {
-        report("read error", in.error);
-        status = 1;
-    }
-    if (detail::output.failed) {
-        report("write error", detail::output.error);
-        status = 1;
-    }
-    flush(error_out);
-    platform->exit(status & 0xFF);
-    // A platform's exit does not come back; should one, the run still ends here.
-    __builtin_trap();
+    close_output(detail::output);
+    stop_run(status);
 }

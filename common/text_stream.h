@@ -19,6 +19,9 @@ struct LinePiece {
 };
 
 // Sets up the streams; the tool's name heads every message of the layer.
+// When standard input and standard output are the same file and input is
+// not at its end, writes "<Tool> : input file is output file" and ends the
+// run with status 1 before anything is read or written.
 void init_text_streams(const char* tool_name, const Platform& platform = host_platform());
 
 // The next byte of standard input (0 to 255), or -1 at end of input.
@@ -29,23 +32,33 @@ inline int read_text_byte();
 unsigned char* read_text_line(unsigned char* buffer, std::size_t capacity,
                               LinePiece* piece = nullptr);
 
-// Writes one byte to standard output; the byte, or -1 when the write failed.
+// Writes one byte to standard output; the byte. A failed write on standard
+// output does not return: it ends the run as end_run says.
 inline int write_text_byte(int b);
 
-// Writes `count` bytes as write_text_byte does, stopping at the first
-// failure; 0, or -1 when a write failed.
+// Writes `count` bytes as write_text_byte does; 0.
 int write_text_bytes(const unsigned char* bytes, std::size_t count);
 
-// Writes a NUL-terminated text and a line end; 0, or -1 when a write failed.
+// Writes a NUL-terminated text and a line end; 0.
 int write_text_line(const unsigned char* text);
 
-// Writes a NUL-terminated message on standard error; its length, or -1.
+// Writes a NUL-terminated message on standard error; its length, or -1 when
+// a write there failed (the run goes on).
 int write_error_text(const char* text);
 
-// Gives back standard input's read-ahead, writes out what the output buffers
-// hold, reports a failed read or write, and ends the process with the status's
-// low eight bits (1 after a reported failure).
+// Writes out and closes standard output, gives back standard input's
+// read-ahead, reports a failed read or write, writes out and closes standard
+// error, and ends the process with the status's low eight bits (1 after a
+// reported failure). The first write request on standard output that fails
+// ends the run the same way at once, with status 1: what was written before
+// it stays, and nothing more is written there.
 [[noreturn]] void end_run(int status);
+
+// Memory through the run's platform; null when there is none.
+void* take_memory(std::size_t size);
+// Grows a block of take_memory's (or takes one for null); null when memory
+// runs out, the block then unchanged.
+void* grow_memory(void* block, std::size_t size);
 
 // Block access for filters that work through standard input a buffer at a
 // time: the raw bytes (CRs and 0x1A not yet acted on) and bulk output. They
@@ -68,7 +81,7 @@ void consume_input(std::size_t count);
 void end_input_after(std::size_t count);
 
 // Puts `count` bytes out on standard output untranslated, as so many single
-// bytes would go; 0, or -1 at the first failure (the rest is not put out).
+// bytes would go; 0.
 int put_output_bytes(const unsigned char* bytes, std::size_t count);
 
 namespace detail {
@@ -86,6 +99,7 @@ struct InputStream {
 
 struct OutputStream {
     int handle;
+    bool written;  // a write request was made
     unsigned char* buffer;
     std::size_t count;  // bytes collected
     std::size_t room;   // STREAM_BLOCK while a buffer is held, else 0

@@ -38,8 +38,3 @@ SplitterOptions parse_options(int argc, const char* const* argv) {
     }
     return options;
 }
-
-void out_of_memory() {
-    write_error_text(OUT_OF_MEMORY_MESSAGE);
-    end_run(1);
-}

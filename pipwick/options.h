@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-struct SplitterOptions {
-    std::int16_t record_size = 1000;
-    std::int16_t slot_count = 50;
-};
+#include "splitter_options.h"
 
 inline constexpr char USAGE_MESSAGE[] = " Pipwick -Rnnnn -Lnn < in-file > out-file \n";
-inline constexpr char OUT_OF_MEMORY_MESSAGE[] = "Pipwick : Out of memory, R*L < 55k \n";
 
 // The options of the arguments after the program name. A bad argument ends
 // the run with the usage message and status 1.
@@ -19,6 +15,3 @@ SplitterOptions parse_options(int argc, const char* const* argv);
 // A decimal number after blanks and tabs and an optional sign, in 16-bit
 // arithmetic that wraps: "70000" gives 4464.
 std::int16_t read_decimal(const char* text);
-
-// Writes the out-of-memory message and ends the run with status 1.
-[[noreturn]] void out_of_memory();

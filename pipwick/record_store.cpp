@@ -2,24 +2,7 @@
 
 #include <cstring>
 
-#include "platform.h"
-
-void* allocate_or_end(std::size_t size) {
-    void* block = active_platform().allocate(size);
-    if (block == nullptr) {
-        out_of_memory();
-    }
-    return block;
-}
-
-void* grow_or_end(void* block, std::size_t size) {
-    void* grown = block == nullptr ? active_platform().allocate(size)
-                                   : active_platform().reallocate(block, size);
-    if (grown == nullptr) {
-        out_of_memory();
-    }
-    return grown;
-}
+#include "memory.h"
 
 RecordStore allocate_store(const SplitterOptions& options) {
     const std::size_t wanted = options.slot_count > 0 ? static_cast<std::size_t>(options.slot_count) : 0;

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "options.h"
+#include "splitter_options.h"
 
 constexpr std::size_t MAX_SLOTS = 60;
 
@@ -31,7 +31,3 @@ void hold(RecordStore& store, const unsigned char* text, std::size_t length);
 
 // The record in slot i, below held_count.
 const RecordSlot& record_at(const RecordStore& store, std::size_t i);
-
-// Memory through the platform; out of memory ends the run with its message.
-void* allocate_or_end(std::size_t size);
-void* grow_or_end(void* block, std::size_t size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "line_pieces.h"
+#include "memory.h"
 #include "text_stream.h"
 
 namespace {
@@ -17,19 +18,17 @@ constexpr unsigned char SPACES[64] = {
 };
 
 // Writes `pad` spaces, the bytes [begin, end) of a text of `length` bytes
-// (cut at its end), and a line end; stops at a failed write.
+// (cut at its end), and a line end.
 void write_field_line(std::ptrdiff_t pad, const unsigned char* text, std::size_t length,
                       std::size_t begin, std::size_t end) {
     for (std::ptrdiff_t left = pad; left > 0;) {
         const std::size_t n = left < 64 ? static_cast<std::size_t>(left) : 64;
-        if (write_text_bytes(SPACES, n) < 0) {
-            return;
-        }
+        write_text_bytes(SPACES, n);
         left -= static_cast<std::ptrdiff_t>(n);
     }
     end = end < length ? end : length;
-    if (begin < end && write_text_bytes(text + begin, end - begin) < 0) {
-        return;
+    if (begin < end) {
+        write_text_bytes(text + begin, end - begin);
     }
     write_text_byte('\n');
 }
@@ -39,10 +38,16 @@ void write_empty_line() {
 }
 
 // Reads the rest of the line whose first piece is in `line`, growing the
-// buffer as it needs, and finds the end of its text.
+// buffer as its text needs; behind a NUL the line is read past in fixed memory.
 void read_whole_line(LineBuffer& line, LinePiece piece) {
     std::size_t stored = piece.length;
+    line.length = std::strlen(reinterpret_cast<const char*>(line.bytes));
     while (!piece.complete) {
+        if (line.length < stored) {
+            unsigned char scratch[256];
+            skip_line_pieces(scratch, sizeof scratch, piece);
+            break;
+        }
         if (line.size - stored < 2) {
             const std::size_t size = line.size * 2;
             line.bytes = static_cast<unsigned char*>(grow_or_end(line.bytes, size));
@@ -52,8 +57,18 @@ void read_whole_line(LineBuffer& line, LinePiece piece) {
             break;
         }
         stored += piece.length;
+        line.length = stored - piece.length +
+                      std::strlen(reinterpret_cast<const char*>(line.bytes + stored - piece.length));
     }
-    line.length = std::strlen(reinterpret_cast<const char*>(line.bytes));
+}
+
+void add_column(ColumnState& c, std::size_t position) {
+    if (c.column_count + 1 == c.table_size) {
+        const std::size_t grown = c.table_size * 2;
+        c.column_pos = static_cast<std::size_t*>(grow_or_end(c.column_pos, grown * sizeof(std::size_t)));
+        c.table_size = grown;
+    }
+    c.column_pos[c.column_count++] = position;
 }
 
 }  // namespace
@@ -66,35 +81,36 @@ Splitter new_splitter(RecordStore store) {
     s.columns.table_size = FIRST_COLUMN_TABLE;
     s.columns.column_pos =
         static_cast<std::size_t*>(allocate_or_end(FIRST_COLUMN_TABLE * sizeof(std::size_t)));
-    s.columns.column_pad =
-        static_cast<std::ptrdiff_t*>(allocate_or_end(FIRST_COLUMN_TABLE * sizeof(std::ptrdiff_t)));
     s.columns.column_pos[0] = 0;
     return s;
 }
 
-void start_ruler(Splitter& s, const LineBuffer& line) {
+void start_ruler(Splitter& s, LineBuffer& line, LinePiece piece) {
     ColumnState& c = s.columns;
     c.ruler_mode = true;
     c.column_count = 0;
     clear(s.store);
     write_empty_line();
-    for (std::size_t i = 0; i < line.length; ++i) {
-        if (line.bytes[i] != ',') {
-            continue;
+    // The ruler's text ends at its first NUL; the rest of the line is read past.
+    std::size_t offset = 0;
+    for (;;) {
+        const std::size_t n = std::strlen(reinterpret_cast<const char*>(line.bytes));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (line.bytes[i] == ',') {
+                add_column(c, offset + i);
+            }
         }
-        if (c.column_count + 1 == c.table_size) {
-            const std::size_t grown = c.table_size * 2;
-            c.column_pos = static_cast<std::size_t*>(grow_or_end(c.column_pos, grown * sizeof(std::size_t)));
-            c.column_pad =
-                static_cast<std::ptrdiff_t*>(grow_or_end(c.column_pad, grown * sizeof(std::ptrdiff_t)));
-            c.table_size = grown;
+        offset += n;
+        if (n < piece.length) {
+            skip_line_pieces(line.bytes, line.size, piece);
+            break;
         }
-        c.column_pos[c.column_count++] = i;
+        if (piece.complete || read_text_line(line.bytes, line.size, &piece) == nullptr) {
+            break;
+        }
     }
-    c.column_pos[c.column_count] = line.length;
-    for (std::size_t k = 0; k < c.column_count; ++k) {
-        c.column_pad[k] = pad_for_width(static_cast<std::ptrdiff_t>(c.column_pos[k + 1] - c.column_pos[k]));
-    }
+    c.column_pos[c.column_count] = offset;
+    line.length = 0;
 }
 
 void take_record(Splitter& s, const LineBuffer& line) {
@@ -110,7 +126,7 @@ void write_column_blocks(const Splitter& s) {
     for (std::size_t k = 0; k < c.column_count; ++k) {
         for (std::size_t i = 0; i < s.store.held_count; ++i) {
             const RecordSlot& record = record_at(s.store, i);
-            write_field_line(c.column_pad[k], record.block, record.length, c.column_pos[k] + 1,
+            write_field_line(column_pad(c, k), record.block, record.length, c.column_pos[k] + 1,
                              c.column_pos[k + 1]);
         }
         write_empty_line();
@@ -123,8 +139,7 @@ void process_lines(Splitter& s) {
     while (read_text_line(line.bytes, line.size, &piece) != nullptr) {
         const unsigned char first = line.bytes[0];
         if (first == '@') {
-            read_whole_line(line, piece);
-            start_ruler(s, line);
+            start_ruler(s, line, piece);
         } else if (first == '#') {
             skip_line_pieces(line.bytes, line.size, piece);
             s.columns.ruler_mode = false;

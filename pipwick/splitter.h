@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "record_store.h"
+#include "text_stream.h"
 
 constexpr std::ptrdiff_t PAGE_WIDTH = 136;
 constexpr std::size_t LINE_BUFFER_SIZE = 4098;
@@ -21,12 +22,18 @@ static_assert(pad_for_width(137) == 0 && pad_for_width(138) == -1 && pad_for_wid
 
 struct ColumnState {
     bool ruler_mode;
-    std::size_t column_count;      // commas in the ruler line
-    std::size_t* column_pos;       // the commas' indexes, then the ruler's length
-    std::ptrdiff_t* column_pad;    // the pad of each column
-    std::size_t table_size;        // entries of column_pos and column_pad
+    std::size_t column_count;  // commas in the ruler line
+    std::size_t* column_pos;   // the commas' indexes, then the ruler's length
+    std::size_t table_size;    // entries of column_pos
 };
 
+// The pad of column k: its width counts from its comma to the next comma or
+// the ruler's end.
+inline std::ptrdiff_t column_pad(const ColumnState& c, std::size_t k) {
+    return pad_for_width(static_cast<std::ptrdiff_t>(c.column_pos[k + 1] - c.column_pos[k]));
+}
+
+// A line's text up to its first NUL; the rest of the line is never stored.
 struct LineBuffer {
     unsigned char* bytes;
     std::size_t size;
@@ -44,7 +51,9 @@ Splitter new_splitter(RecordStore store);
 // Handles standard input line by line up to its end.
 void process_lines(Splitter& s);
 
-// The handlers of a ruler line, a record and a print line, given the whole line.
-void start_ruler(Splitter& s, const LineBuffer& line);
+// The handlers of a ruler line, a record and a print line. The ruler is
+// given as its first piece and read on from standard input in that buffer,
+// so it takes no memory for its text; a record is given whole.
+void start_ruler(Splitter& s, LineBuffer& line, LinePiece piece);
 void take_record(Splitter& s, const LineBuffer& line);
 void write_column_blocks(const Splitter& s);

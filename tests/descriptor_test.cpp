@@ -14,16 +14,10 @@
 
 namespace {
 
-struct Tool {
-    const char* name;
-    std::string path;
-};
-
-const Tool TOOLS[] = {
-    {"Wimbrel", WIMBREL_PATH}, {"Tavagar", TAVAGAR_PATH}, {"Burnetto", BURNETTO_PATH}, {"Pipwick", PIPWICK_PATH}};
+using Tool = BuiltTool;
 
 TEST(Descriptors, StandardInputClosed) {
-    for (const Tool& tool : TOOLS) {
+    for (const Tool& tool : BUILT_TOOLS) {
         ProgramOptions options;
         options.close_stdin = true;
         const ProgramRun run = run_program(tool.path, {}, "", options);
@@ -34,7 +28,7 @@ TEST(Descriptors, StandardInputClosed) {
 }
 
 TEST(Descriptors, StandardOutputClosed) {
-    for (const Tool& tool : TOOLS) {
+    for (const Tool& tool : BUILT_TOOLS) {
         ProgramOptions options;
         options.close_stdout = true;
         const ProgramRun run = run_program(tool.path, {}, "text\r\n", options);
@@ -44,7 +38,7 @@ TEST(Descriptors, StandardOutputClosed) {
 }
 
 TEST(Descriptors, ReaderGoneEndsTheRunSilently) {
-    for (const Tool& tool : TOOLS) {
+    for (const Tool& tool : BUILT_TOOLS) {
         ProgramOptions options;
         options.reader_gone = true;
         const ProgramRun run = run_program(tool.path, {}, std::string(5000, 'x') + "\r\n", options);

@@ -24,6 +24,10 @@ Transfer fake_read(int, unsigned char* buffer, std::size_t size) {
     if (take_interruption()) {
         return {Outcome::interrupted, 0, 4};
     }
+    if (world.reads == world.block_read_at) {
+        world.block_read_at = -1;
+        return {Outcome::would_block, 0, 11};
+    }
     const long k = world.reads++;
     world.read_requests.push_back(size);
     if (k == world.fail_read_at) {
@@ -43,6 +47,10 @@ Transfer fake_write(int handle, const unsigned char* bytes, std::size_t size) {
     if (take_interruption()) {
         return {Outcome::interrupted, 0, 4};
     }
+    if (world.writes == world.block_write_at) {
+        world.block_write_at = -1;
+        return {Outcome::would_block, 0, 11};
+    }
     const long k = world.writes++;
     if (k == world.fail_write_at) {
         return {Outcome::failed, 0, world.write_error};
@@ -55,6 +63,19 @@ Transfer fake_write(int handle, const unsigned char* bytes, std::size_t size) {
     world.write_requests.push_back({handle, chunk});
     world.written[handle] += chunk;
     return {Outcome::done, n, 0};
+}
+
+void fake_wait_ready(int, bool) {
+    ++world.waits;
+}
+
+bool fake_input_is_output() {
+    return world.input_is_output;
+}
+
+int fake_close(int handle, bool) {
+    world.closed[handle] = true;
+    return world.close_error[handle];
 }
 
 bool fake_is_character_device(int handle) {
@@ -98,13 +119,22 @@ void fake_exit(int status) {
 }
 
 const char* fake_describe_error(int error) {
-    return std::strerror(error);
+    return world.error_text.empty() ? std::strerror(error) : world.error_text.c_str();
 }
 
 constexpr Platform FAKE_PLATFORM{
-    fake_read,       fake_write,           fake_is_character_device,
-    fake_move_back,  fake_allocate,        fake_reallocate,
-    fake_catch_interrupt, fake_exit,       fake_describe_error,
+    .read = fake_read,
+    .write = fake_write,
+    .wait_ready = fake_wait_ready,
+    .is_character_device = fake_is_character_device,
+    .input_is_output = fake_input_is_output,
+    .move_back = fake_move_back,
+    .close = fake_close,
+    .allocate = fake_allocate,
+    .reallocate = fake_reallocate,
+    .catch_interrupt = fake_catch_interrupt,
+    .exit = fake_exit,
+    .describe_error = fake_describe_error,
 };
 
 }  // namespace

@@ -23,6 +23,11 @@ struct FakeWorld {
     int write_error = 28;           // ENOSPC
     std::size_t write_limit = 0;    // most bytes a write request takes; 0: no limit
     bool interrupt_each = false;    // every request is interrupted once before it goes through
+    long block_read_at = -1;        // this read request (from 0) would block once
+    long block_write_at = -1;       // this write request (from 0) would block once
+    bool input_is_output = false;
+    int close_error[3] = {0, 0, 0}; // what closing each handle returns
+    std::string error_text;         // the text of every error code, when set
     long fail_allocation_at = -1;   // this allocation (from 0) fails
     bool character_device[3] = {false, false, false};
 
@@ -35,6 +40,8 @@ struct FakeWorld {
     std::string written[3];  // bytes that reached each handle
     std::size_t moved_back = 0;
     bool interrupt_caught = false;
+    long waits = 0;              // waits for a handle that would have blocked
+    bool closed[3] = {false, false, false};
     std::vector<void*> blocks;
     std::vector<std::size_t> allocation_sizes;  // of each allocation, failed ones included
 };
@@ -62,8 +69,8 @@ struct FakeRun {
 // unless the body ends the run itself.
 template <typename Body>
 int run_fake(const char* tool, Body&& body) {
-    init_text_streams(tool, fake_platform());
     try {
+        init_text_streams(tool, fake_platform());
         body();
         end_run(0);
     } catch (const RunEnded& ended) {

@@ -31,15 +31,30 @@ void pipwick_with(std::vector<const char*> args) {
     process_lines(s);
 }
 
-const std::vector<Tool> TOOLS = {
-    {"wimbrel", [] { end_run(run_switched_converter_blocks(forward_map, BlockPath::fastest)); }},
-    {"tavagar", [] { end_run(run_switched_converter_blocks(reverse_map, BlockPath::fastest)); }},
-    {"plain converter", [] { end_run(run_switched_converter(forward_map)); }},
-    {"burnetto", [] { end_run(mark_runs_blocks(ARGUMENT_MARKER, BlockPath::fastest)); }},
-    {"plain marker", [] { end_run(mark_runs(PLAIN_MARKER)); }},
-    {"pipwick", [] { pipwick_with({"-R10", "-L3"}); }},
-    {"pipwick, defaults", [] { pipwick_with({}); }},
-};
+// Every path the executables can take on this processor, and the plain code.
+std::vector<Tool> all_tools() {
+    std::vector<Tool> tools = {
+        {"plain converter", [] { end_run(run_switched_converter(forward_map)); }},
+        {"plain marker", [] { end_run(mark_runs(PLAIN_MARKER)); }},
+        {"pipwick", [] { pipwick_with({"-R10", "-L3"}); }},
+        {"pipwick, defaults", [] { pipwick_with({}); }},
+    };
+    const std::pair<const char*, BlockPath> paths[] = {
+        {"portable", BlockPath::portable}, {"sse2", BlockPath::sse2}, {"avx2", BlockPath::avx2}};
+    for (const auto& [name, path] : paths) {
+        if (!block_path_available(path)) {
+            continue;
+        }
+        const BlockPath p = path;
+        tools.push_back({"wimbrel", [p] { end_run(run_switched_converter_blocks(forward_map, p)); }});
+        tools.push_back({"tavagar", [p] { end_run(run_switched_converter_blocks(reverse_map, p)); }});
+        tools.push_back({"burnetto", [p] { end_run(mark_runs_blocks(ARGUMENT_MARKER, p)); }});
+        (void)name;
+    }
+    return tools;
+}
+
+const std::vector<Tool> TOOLS = all_tools();
 
 std::string inputs_line(std::size_t n, char c) {
     return std::string(n, c) + "\r\n";
@@ -58,12 +73,15 @@ struct Clean {
     long reads;
     long writes;
     std::vector<std::size_t> allocation_sizes;
+    std::vector<WriteRequest> write_requests;
 };
 
-Clean clean_run(const Tool& tool, const std::string& input) {
+Clean clean_run(const Tool& tool, const std::string& input, bool device = false) {
     reset_world(input);
+    world.character_device[OUTPUT_HANDLE] = device;
     const int status = run_fake("Tool", tool.body);
-    return {status, world.written[OUTPUT_HANDLE], world.reads, world.writes, world.allocation_sizes};
+    return {status, world.written[OUTPUT_HANDLE], world.reads, world.writes, world.allocation_sizes,
+            world.write_requests};
 }
 
 TEST(Faults, EveryReadInTurn) {
@@ -82,17 +100,33 @@ TEST(Faults, EveryReadInTurn) {
     }
 }
 
-TEST(Faults, EveryWriteInTurn) {
+// The k-th write request failing ends the run there: the output is what the
+// clean run wrote in its first k requests (1024-byte blocks to a file, single
+// bytes to a device), no request follows on standard output, and the one
+// message says why.
+TEST(Faults, EveryWriteInTurnEndsTheRunThere) {
     for (const Tool& tool : TOOLS) {
         for (const std::string& input : INPUTS) {
-            const Clean clean = clean_run(tool, input);
-            for (long k = 0; k < clean.writes; ++k) {
-                reset_world(input);
-                world.fail_write_at = k;
-                const int status = run_fake("Tool", tool.body);
-                EXPECT_EQ(status, 1) << tool.name << " write " << k;
-                EXPECT_EQ(world.written[ERROR_HANDLE], "Tool : write error: No space left on device\r\n")
-                    << tool.name << " write " << k;
+            for (const bool device : {false, true}) {
+                const Clean clean = clean_run(tool, input, device);
+                std::string prefix;
+                for (long k = 0; k < clean.writes; ++k) {
+                    reset_world(input);
+                    world.character_device[OUTPUT_HANDLE] = device;
+                    world.fail_write_at = k;
+                    const int status = run_fake("Tool", tool.body);
+                    const std::string where = std::string(tool.name) + (device ? " device" : " file") +
+                                              " write " + std::to_string(k);
+                    EXPECT_EQ(status, 1) << where;
+                    EXPECT_EQ(world.written[OUTPUT_HANDLE], prefix) << where;
+                    EXPECT_EQ(world.writes, k + 2) << where << ": requests after the failed one";
+                    EXPECT_EQ(world.written[ERROR_HANDLE], "Tool : write error: No space left on device\r\n")
+                        << where;
+                    if (world.written[OUTPUT_HANDLE] != prefix || world.writes != k + 2) {
+                        break;
+                    }
+                    prefix += clean.write_requests[static_cast<std::size_t>(k)].bytes;
+                }
             }
         }
     }

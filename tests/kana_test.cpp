@@ -159,13 +159,13 @@ TEST(SwitchedConverter, RandomInputsMatchTheModel) {
     }
 }
 
-TEST(SwitchedConverter, FailedWriteLosesOnlyItsLineAndTheRunFails) {
+TEST(SwitchedConverter, FailedWriteEndsTheRun) {
     reset_world("first\nsecond\n");
     world.character_device[OUTPUT_HANDLE] = true;
     world.fail_write_at = 2;
     const int status = run_fake("Wimbrel", [] { end_run(run_switched_converter(forward_map)); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(world.written[OUTPUT_HANDLE], "\xb6\xb9" "\xcd\xb5\xb3\xc5\xc4\xb4\r\n");
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], "\xb6\xb9");
 }
 
 }  // namespace

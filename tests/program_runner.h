@@ -36,3 +36,14 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // The bytes as hex, for failure messages.
 std::string hex(const std::string& bytes, std::size_t most = 96);
+
+// The four built tools, by the name that heads their messages.
+struct BuiltTool {
+    const char* name;
+    std::string path;
+};
+
+#if defined(WIMBREL_PATH)
+inline const BuiltTool BUILT_TOOLS[] = {
+    {"Wimbrel", WIMBREL_PATH}, {"Tavagar", TAVAGAR_PATH}, {"Burnetto", BURNETTO_PATH}, {"Pipwick", PIPWICK_PATH}};
+#endif

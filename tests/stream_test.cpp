@@ -163,20 +163,43 @@ TEST(WriteText, CharacterDeviceIsWrittenByteByByte) {
     EXPECT_EQ(world.written[ERROR_HANDLE], "!\r\n");
 }
 
-TEST(WriteText, FailedBlockIsLostWithTheByteInHandAndTheRunFails) {
-    reset_world();
-    world.fail_write_at = 0;
-    const int status = run_fake("Wimbrel", [] {
-        for (int i = 0; i < 1024; ++i) {
-            write_text_byte('a');
-        }
-        EXPECT_EQ(write_text_byte('b'), -1);
-        EXPECT_EQ(write_text_byte('c'), 'c');
-        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("d")), 0);
-    });
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(world.written[OUTPUT_HANDLE], "cd\r\n");
-    EXPECT_EQ(world.written[ERROR_HANDLE], "Wimbrel : write error: No space left on device\r\n");
+// The first failed request on standard output ends the run at once: what was
+// written before it stays, nothing after it is written or tried, and the
+// read-ahead of standard input is given back.
+TEST(WriteText, FailedWriteEndsTheRunAtOnce) {
+    struct Case {
+        bool device;
+        long fail_at;
+        std::string written;
+    };
+    const std::string clean = std::string(2048, 'a') + "b\r\n";
+    const Case cases[] = {
+        {false, 0, ""},
+        {false, 1, clean.substr(0, 1024)},
+        {false, 2, clean.substr(0, 2048)},
+        {true, 0, ""},
+        {true, 5, "aaaaa"},
+    };
+    for (const Case& c : cases) {
+        reset_world("line one\nline two\n");
+        world.character_device[OUTPUT_HANDLE] = c.device;
+        world.fail_write_at = c.fail_at;
+        bool returned = false;
+        const int status = run_fake("Wimbrel", [&] {
+            EXPECT_EQ(read_text_byte(), 'l');
+            for (int i = 0; i < 2048; ++i) {
+                write_text_byte('a');
+            }
+            write_text_line(reinterpret_cast<const unsigned char*>("b"));
+            returned = true;
+        });
+        EXPECT_EQ(status, 1) << c.fail_at;
+        EXPECT_EQ(returned, c.fail_at == 2 && !c.device) << c.fail_at;
+        EXPECT_EQ(world.written[OUTPUT_HANDLE], c.written) << c.fail_at;
+        EXPECT_EQ(world.writes, c.fail_at + 2) << "one failed request, then the message";
+        EXPECT_EQ(world.moved_back, 17u) << c.fail_at;
+        EXPECT_EQ(world.written[ERROR_HANDLE], "Wimbrel : write error: No space left on device\r\n");
+    }
 }
 
 TEST(WriteText, FailureInTheFinalWriteOutIsReported) {
@@ -188,15 +211,65 @@ TEST(WriteText, FailureInTheFinalWriteOutIsReported) {
     EXPECT_EQ(world.written[ERROR_HANDLE], "Tavagar : write error: No space left on device\r\n");
 }
 
-TEST(WriteText, FailedLineStopsBeforeItsLineEnd) {
+TEST(WriteText, RequestsThatWouldBlockWaitAndGoOn) {
+    for (long at = 0; at < 3; ++at) {
+        reset_world(std::string(3000, 'x'));
+        world.block_read_at = at;
+        world.block_write_at = at;
+        const int status = run_fake("T", [] {
+            for (int b = read_text_byte(); b >= 0; b = read_text_byte()) {
+                write_text_byte(b);
+            }
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(world.written[OUTPUT_HANDLE], std::string(3000, 'x'));
+        EXPECT_EQ(world.waits, 2);
+        EXPECT_EQ(world.written[ERROR_HANDLE], "");
+    }
+}
+
+TEST(EndRun, ClosesTheOutputAndReportsAFailedClose) {
     reset_world();
-    world.character_device[OUTPUT_HANDLE] = true;
-    world.fail_write_at = 1;
-    run_fake("T", [] {
-        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("abc")), -1);
-        EXPECT_EQ(write_text_line(reinterpret_cast<const unsigned char*>("d")), 0);
-    });
-    EXPECT_EQ(world.written[OUTPUT_HANDLE], "ad\r\n");
+    world.close_error[OUTPUT_HANDLE] = 5;
+    const int status = run_fake("Burnetto", [] { write_text_byte('a'); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], "a");
+    EXPECT_TRUE(world.closed[OUTPUT_HANDLE] && world.closed[ERROR_HANDLE]);
+    EXPECT_EQ(world.written[ERROR_HANDLE], "Burnetto : write error: Input/output error\r\n");
+
+    reset_world();
+    world.close_error[ERROR_HANDLE] = 5;
+    EXPECT_EQ(run_fake("Burnetto", [] { write_text_byte('a'); }), 1) << "standard error failing at its close";
+
+    reset_world();
+    EXPECT_EQ(run_fake("Burnetto", [] { write_text_byte('a'); }), 0);
+    EXPECT_TRUE(world.closed[OUTPUT_HANDLE] && world.closed[ERROR_HANDLE]);
+}
+
+TEST(EndRun, AMessageKeepsItsLineEndWhateverTheReason) {
+    for (std::size_t length : {200u, 240u, 300u}) {
+        reset_world();
+        world.error_text = std::string(length, 'e');
+        world.fail_write_at = 0;
+        run_fake("Pipwick", [] { write_text_byte('a'); });
+        const std::string& err = world.written[ERROR_HANDLE];
+        EXPECT_EQ(err.substr(0, 31), "Pipwick : write error: eeeeeeee") << length;
+        EXPECT_EQ(err.substr(err.size() - 2), "\r\n") << length;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << length;
+        EXPECT_LE(err.size(), 256u) << length;
+    }
+}
+
+TEST(EndRun, InputFileIsOutputFileEndsTheRunUnread) {
+    reset_world("abc\n");
+    world.input_is_output = true;
+    bool ran = false;
+    const int status = run_fake("Tavagar", [&] { ran = true; });
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(world.reads, 0);
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], "");
+    EXPECT_EQ(world.written[ERROR_HANDLE], "Tavagar : input file is output file\r\n");
 }
 
 TEST(WriteText, PartialAndInterruptedWritesGoOn) {
