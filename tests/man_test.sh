@@ -1,12 +1,16 @@
 #!/bin/sh
-# man_test.sh MANDIR: every page passes mandoc's lint with no warning, and
-# man renders it.
+# man_test.sh MANDIR: every page passes mandoc's lint and groff's with no
+# warning, and man renders it.
 set -u
 status=0
 for page in "$1"/*.1; do
   lint=$(mandoc -Tlint -W warning "$page" 2>&1)
   if [ $? -ne 0 ] || [ -n "$lint" ]; then
     echo "mandoc -Tlint: $page"; echo "$lint"; status=1
+  fi
+  warnings=$(groff -mandoc -ww -z "$page" 2>&1)
+  if [ $? -ne 0 ] || [ -n "$warnings" ]; then
+    echo "groff -mandoc -ww: $page"; echo "$warnings"; status=1
   fi
   out=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>&1)
   if [ $? -ne 0 ] || [ -z "$out" ]; then

@@ -9,10 +9,18 @@ trap 'rm -rf "$tmp"' EXIT
 (cd "$build" && cpack -G DEB -B "$tmp/package" >/dev/null)
 deb=$(ls "$tmp"/package/*.deb)
 info=$(dpkg-deb -I "$deb")
-for field in "Package: sjis-filters" "Section: utils" "Maintainer: " "Depends: .*libc6" "Description: filters for Shift-JIS"; do
+for field in "Package: sjis-filters" "Section: utils" "Maintainer: sjis-filters developers" "Depends: .*libc6" "Description: filters for Shift-JIS"; do
   echo "$info" | grep -q "^ $field" || { echo "missing in control: $field"; echo "$info"; exit 1; }
 done
+# lintian, where it is installed: no error and no warning.
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
+  lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian finds errors or warnings"; exit 1; }
+fi
 dpkg-deb -x "$deb" "$tmp/root"
+for doc in copyright changelog.gz; do
+  [ -f "$tmp/root/usr/share/doc/sjis-filters/$doc" ] || { echo "no $doc"; exit 1; }
+done
 for page in wimbrel tavagar pipwick burnetto; do
   [ -f "$tmp/root/usr/share/man/man1/$page.1.gz" ] || { echo "no page $page.1.gz"; exit 1; }
 done

@@ -94,7 +94,7 @@ TEST(Options, ProgramWithBadArgumentsLeavesItsInputUnread) {
     EXPECT_EQ(read_file(dir + "/status"), "1\n");
     EXPECT_EQ(read_file(dir + "/out"), "");
     EXPECT_EQ(read_file(dir + "/rest"), "text\r\n");
-    std::system(("rm -rf '" + dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // The whole program over the fake platform.

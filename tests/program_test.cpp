@@ -118,7 +118,7 @@ TEST(Programs, WimbrelThenTavagarRestoresEveryLowerCaseLetter) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string back = read_file(dir + "/back");
     EXPECT_EQ(back, text);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(Faults, OutputOnDevFullFailsWithAMessage) {
@@ -188,7 +188,7 @@ TEST(Faults, InputStandsJustBehindTheCtrlZ) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_file(dir + "/out"), "\xb1\xb2\xb3\r\n\xb4\xb5\xb6\r\n");
     EXPECT_EQ(read_file(dir + "/rest"), rest);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace
