@@ -156,7 +156,7 @@ using Ops = Avx2Ops;
 SJIS_END_AVX2
 #endif
 
-std::size_t mark_segment(Marker& m, BlockPath path, const unsigned char* p, std::size_t k, std::size_t n,
+std::size_t mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t k, std::size_t n,
                          unsigned char* out, std::size_t& o) {
 #if SJIS_HAVE_SSE2
     if (path == BlockPath::avx2) {

@@ -80,6 +80,9 @@ TEST(RunMarker, ProgramFromAFileAndFromAPipe) {
 
 // 64 MiB in one line: correct, and the tool's memory stays that of a small run.
 TEST(RunMarker, SixtyFourMebibytesInOneLineInSmallMemory) {
+#ifdef SJIS_EMULATED
+    GTEST_SKIP() << "under the emulator the memory measured is the emulator's";
+#endif
     const std::string unit = "ab\x82\xa0\x88\x9f" "c\xb1\x93\xfa";  // 10 bytes, two runs
     std::string input;
     input.reserve(64u << 20);

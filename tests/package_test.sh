@@ -1,15 +1,17 @@
 #!/bin/sh
-# package_test.sh BUILD SOURCE: builds the Debian package in a temporary
-# folder, checks its metadata, unpacks it and runs the unpacked tools on the
-# bundled sample, byte for byte.
+# package_test.sh BUILD SOURCE ARCH [EMULATOR...]: builds the Debian package
+# in a temporary folder, checks its metadata (the architecture ARCH among
+# it), unpacks it and runs the unpacked tools (under EMULATOR when given) on
+# the bundled sample, byte for byte.
 set -eu
-build=$1 source=$2
+build=$1 source=$2 arch=$3
+shift 3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 (cd "$build" && cpack -G DEB -B "$tmp/package" >/dev/null)
 deb=$(ls "$tmp"/package/*.deb)
 info=$(dpkg-deb -I "$deb")
-for field in "Package: sjis-filters" "Section: utils" "Maintainer: sjis-filters developers" "Depends: .*libc6" "Description: filters for Shift-JIS"; do
+for field in "Package: sjis-filters" "Architecture: $arch" "Section: utils" "Maintainer: sjis-filters developers" "Depends: .*libc6" "Description: filters for Shift-JIS"; do
   echo "$info" | grep -q "^ $field" || { echo "missing in control: $field"; echo "$info"; exit 1; }
 done
 # lintian, where it is installed: no error and no warning.
@@ -26,10 +28,10 @@ for page in wimbrel tavagar pipwick burnetto; do
 done
 bin=$tmp/root/usr/bin
 expected=$source/sample/expected
-"$bin/wimbrel" < "$source/sample/sample.txt" > "$tmp/wimbrel.out"
-"$bin/tavagar" < "$tmp/wimbrel.out" > "$tmp/tavagar.out"
-"$bin/burnetto" '$' < "$source/sample/sample.txt" > "$tmp/burnetto.out"
-"$bin/pipwick" < "$source/sample/stock.txt" > "$tmp/pipwick.out"
+"$@" "$bin/wimbrel" < "$source/sample/sample.txt" > "$tmp/wimbrel.out"
+"$@" "$bin/tavagar" < "$tmp/wimbrel.out" > "$tmp/tavagar.out"
+"$@" "$bin/burnetto" '$' < "$source/sample/sample.txt" > "$tmp/burnetto.out"
+"$@" "$bin/pipwick" < "$source/sample/stock.txt" > "$tmp/pipwick.out"
 for tool in wimbrel tavagar burnetto pipwick; do
   cmp "$tmp/$tool.out" "$expected/$tool.out"
 done

@@ -60,6 +60,10 @@ const OptionCase OPTION_CASES[] = {
     {"line feed ends the number", {"-R\n5"}, 0, 50},
     {"no digits", {"-R", "-Lx"}, 0, 0},
     {"sign alone", {"-R-"}, 0, 50},
+    // Bytes of the upper half, whichever way plain char is signed.
+    {"upper-half first character", {"\xd2R12", "\x80L4"}, 12, 4},
+    {"upper-half bytes are no digits or blanks", {"-R\xb1" "5", "-L\xa0" "7"}, 0, 0},
+    {"digits behind an upper-half byte", {"-R9\xff" "9"}, 9, 50},
 };
 
 TEST(Options, Cases) {
@@ -73,7 +77,7 @@ TEST(Options, Cases) {
 
 TEST(Options, BadArgumentsGiveTheUsageMessageBeforeAnyInputIsRead) {
     const std::vector<std::vector<const char*>> bad = {
-        {"-X5"}, {"-"}, {""}, {"-R", "300"}, {"-L5", "-Q"}, {"-R5", "--", "-L1"}};
+        {"-X5"}, {"-"}, {""}, {"-R", "300"}, {"-L5", "-Q"}, {"-R5", "--", "-L1"}, {"-\xd2" "5"}, {"-\xcc"}};
     for (const auto& args : bad) {
         const Parsed parsed = parse(args);
         EXPECT_EQ(parsed.status, 1) << args[0];
@@ -85,6 +89,9 @@ TEST(Options, BadArgumentsGiveTheUsageMessageBeforeAnyInputIsRead) {
 }
 
 TEST(Options, ProgramWithBadArgumentsLeavesItsInputUnread) {
+#ifdef SJIS_EMULATED
+    GTEST_SKIP() << "started from a shell, which the emulator does not reach";
+#endif
     const std::string dir = make_temp_dir();
     write_file(dir + "/in", "text\r\n");
     const std::string command = "( '" + PIPWICK + "' -R 300 > '" + dir + "/out' 2> '" + dir +
@@ -126,8 +133,8 @@ TEST(OutOfMemory, EveryAllocationOfTheStoreGivesTheMessage) {
 }
 
 TEST(OutOfMemory, ProgramUnderAnAddressSpaceLimit) {
-#ifdef SJIS_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer cannot start under a limit on the address space";
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer or the emulator cannot start under a limit on the address space";
 #endif
     ProgramOptions options;
     options.address_space_limit = 256ull << 20;

@@ -1,5 +1,7 @@
 #include "program_runner.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -79,6 +81,22 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     }
     const std::string report_path = dir + "/peak";
     std::vector<char*> argv;
+#ifdef SJIS_EMULATOR
+    // The words of the emulator, apart by '|'.
+    static std::string emulator = SJIS_EMULATOR;
+    static std::vector<std::string> words = [] {
+        std::vector<std::string> w;
+        for (std::size_t i = 0; i <= emulator.size();) {
+            const std::size_t end = std::min(emulator.find('|', i), emulator.size());
+            w.push_back(emulator.substr(i, end - i));
+            i = end + 1;
+        }
+        return w;
+    }();
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+#endif
     if (options.measure_memory) {
         argv.push_back(const_cast<char*>(PEAK_MEMORY_PATH));
         argv.push_back(const_cast<char*>(report_path.c_str()));

@@ -15,7 +15,9 @@ if(MODE STREQUAL "full")
     message(FATAL_ERROR "status ${result}, standard error [${err}]")
   endif()
 elseif(MODE STREQUAL "rest")
-  execute_process(COMMAND sh -c "( $0 \"$1\" > \"$2/out\"; cat > \"$2/rest\" ) < \"$3\"" "${EMULATOR}" ${TOOL} ${WORK} ${INPUT}
+  # The emulator's words, apart by spaces, as the shell's $0.
+  string(REPLACE ";" " " emulator "${EMULATOR}")
+  execute_process(COMMAND sh -c "( $0 \"$1\" > \"$2/out\"; cat > \"$2/rest\" ) < \"$3\"" "${emulator}" ${TOOL} ${WORK} ${INPUT}
                   RESULT_VARIABLE result)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/rest ${EXPECTED} RESULT_VARIABLE differ)
   if(NOT result EQUAL 0 OR differ)

@@ -1,0 +1,28 @@
+#!/bin/sh
+# zip_test.sh BUILD SOURCE EMULATOR...: builds the Windows zip in a temporary
+# folder, checks that it holds the four programs, the README and the licence,
+# unpacks it and runs the programs under EMULATOR on the bundled sample, byte
+# for byte.
+set -eu
+build=$1 source=$2
+shift 2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+(cd "$build" && cpack -G ZIP -B "$tmp/package" >/dev/null)
+zip=$(ls "$tmp"/package/*.zip)
+mkdir "$tmp/root"
+(cd "$tmp/root" && cmake -E tar xf "$zip")
+top=$(ls -d "$tmp"/root/*)
+for file in bin/wimbrel.exe bin/tavagar.exe bin/burnetto.exe bin/pipwick.exe README.md LICENSE; do
+  [ -f "$top/$file" ] || { echo "not in the zip: $file"; exit 1; }
+done
+bin=$top/bin
+expected=$source/sample/expected
+"$@" "$bin/wimbrel.exe" < "$source/sample/sample.txt" > "$tmp/wimbrel.out"
+"$@" "$bin/tavagar.exe" < "$tmp/wimbrel.out" > "$tmp/tavagar.out"
+"$@" "$bin/burnetto.exe" '$' < "$source/sample/sample.txt" > "$tmp/burnetto.out"
+"$@" "$bin/pipwick.exe" < "$source/sample/stock.txt" > "$tmp/pipwick.out"
+for tool in wimbrel tavagar burnetto pipwick; do
+  cmp "$tmp/$tool.out" "$expected/$tool.out"
+done
+echo "zip $(basename "$zip") passes"
