@@ -12,6 +12,7 @@
 struct Sse2Ops {
     using V = __m128i;
     static constexpr unsigned LANES = 16;
+    static constexpr bool HAS_SHUFFLE = false;  // the byte shuffle is SSSE3
     static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
@@ -23,11 +24,24 @@ struct Sse2Ops {
     static V both(V a, V b) { return _mm_and_si128(a, b); }
     static V either(V a, V b) { return _mm_or_si128(a, b); }
     static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+    static V add_saturated(V a, V b) { return _mm_adds_epu8(a, b); }
+    // Bytes of `a` where `m` is all ones, of `b` elsewhere.
+    static V select(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+    // All ones in each byte whose bit is set in the low LANES bits of `bits`.
+    static V bytes_of_bits(std::uint64_t bits) {
+        V x = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
+        x = _mm_unpacklo_epi8(x, x);
+        x = _mm_unpacklo_epi16(x, x);
+        x = _mm_unpacklo_epi32(x, x);  // byte 0 in lanes 0-7, byte 1 in lanes 8-15
+        const V bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+        return _mm_cmpeq_epi8(_mm_and_si128(x, bit), bit);
+    }
 };
 
 struct Avx2Ops {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
+    static constexpr bool HAS_SHUFFLE = true;
     SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     SJIS_AVX2 static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
@@ -39,6 +53,22 @@ struct Avx2Ops {
     SJIS_AVX2 static V both(V a, V b) { return _mm256_and_si256(a, b); }
     SJIS_AVX2 static V either(V a, V b) { return _mm256_or_si256(a, b); }
     SJIS_AVX2 static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+    SJIS_AVX2 static V add_saturated(V a, V b) { return _mm256_adds_epu8(a, b); }
+    SJIS_AVX2 static V select(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    // A 16-entry table in each 128-bit lane, and a byte shuffle through it:
+    // an index with its high bit set gives 0.
+    SJIS_AVX2 static V table16(const std::uint8_t* t) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    }
+    SJIS_AVX2 static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+    SJIS_AVX2 static V bytes_of_bits(std::uint64_t bits) {
+        const V x = _mm256_set1_epi32(static_cast<int>(bits & 0xFFFFFFFFu));
+        // Byte k of the 32 bits into lanes 8k to 8k + 7.
+        const V spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3,
+                                          3, 3, 3, 3, 3, 3);
+        const V bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(x, spread), bit), bit);
+    }
 };
 
 // Code between these is compiled for AVX2.

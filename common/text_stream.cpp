@@ -182,6 +182,10 @@ void init_text_streams(const char* tool_name, const Platform& p) {
     }
 }
 
+bool output_is_device() {
+    return platform->is_character_device(OUTPUT_HANDLE);
+}
+
 void* take_memory(std::size_t size) {
     return platform->allocate(size);
 }

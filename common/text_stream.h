@@ -54,6 +54,10 @@ int write_error_text(const char* text);
 // it stays, and nothing more is written there.
 [[noreturn]] void end_run(int status);
 
+// Whether standard output is a character device (a terminal), which gets
+// its bytes one at a time.
+bool output_is_device();
+
 // Memory through the run's platform; null when there is none.
 void* take_memory(std::size_t size);
 // Grows a block of take_memory's (or takes one for null); null when memory

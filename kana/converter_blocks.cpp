@@ -7,6 +7,7 @@
 #include "byte_scan.h"
 #include "simd_ops.h"
 #include "converter.h"
+#include "letter_rule.h"
 #include "sjis.h"
 #include "tables.h"
 #include "text_stream.h"
@@ -103,9 +104,37 @@ struct BlockEnd {
     bool ctrl_z;  // the last byte consumed is the 0x1A that ends the input
 };
 
+// Whole windows while the line rules change nothing in them; the bytes taken.
+std::size_t convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+#if SJIS_HAVE_SSE2
+    if (c.ascii != AsciiRule::other) {
+        if (c.path == BlockPath::avx2) {
+            return avx2_path::convert_full_windows(c, p, n, out);
+        }
+        if (c.path == BlockPath::sse2) {
+            return sse2_path::convert_full_windows(c, p, n, out);
+        }
+    }
+#else
+    (void)c;
+    (void)p;
+    (void)n;
+    (void)out;
+#endif
+    return 0;
+}
+
 BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out, std::size_t& o) {
     std::size_t i = 0;
     while (i < n) {
+        // The common case, a window the line rules change nothing in.
+        if (n - i >= 64 && (c.line_start || c.mode == LineMode::text)) {
+            if (const std::size_t taken = convert_full_windows(c, p + i, n - i, out + o); taken != 0) {
+                i += taken;
+                o += taken;
+                continue;
+            }
+        }
         // The first byte of a line (CRs are no bytes of it).
         if (c.line_start) {
             const unsigned char b = p[i];

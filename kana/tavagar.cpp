@@ -6,5 +6,6 @@
 
 int main() {
     init_text_streams("Tavagar");
-    end_run(run_switched_converter_blocks(reverse_map, BlockPath::fastest));
+    // A terminal gets each line when it is complete, as the line path writes it.
+    end_run(output_is_device() ? run_switched_converter(reverse_map) : run_switched_converter_blocks(reverse_map, BlockPath::fastest));
 }

@@ -6,5 +6,6 @@
 
 int main() {
     init_text_streams("Wimbrel");
-    end_run(run_switched_converter_blocks(forward_map, BlockPath::fastest));
+    // A terminal gets each line when it is complete, as the line path writes it.
+    end_run(output_is_device() ? run_switched_converter(forward_map) : run_switched_converter_blocks(forward_map, BlockPath::fastest));
 }

@@ -102,4 +102,41 @@ TEST(Descriptors, TerminalOutputComesAtOnce) {
     }
 }
 
+// On a terminal the converters write a line when it is complete, not the
+// half of it that has come so far.
+TEST(Descriptors, TerminalGetsWholeLines) {
+    for (const std::string& path : {std::string(WIMBREL_PATH), std::string(TAVAGAR_PATH)}) {
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(slave, 1);
+            ::close(in[1]);
+            ::close(master);
+            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(slave);
+        ASSERT_EQ(::write(in[1], "XY", 2), 2);
+        pollfd p{master, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 300), 0) << path << ": half a line came out";
+        ASSERT_EQ(::write(in[1], "Z\n", 2), 2);
+        EXPECT_EQ(read_for(master, 5), "XYZ\r\n") << path;
+        ::close(in[1]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+        ::close(master);
+    }
+}
+
 }  // namespace
