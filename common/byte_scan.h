@@ -121,6 +121,27 @@ inline __m128i equal_to(__m128i v, unsigned char c) {
 
 #endif
 
+// The first position of `p[0, n)` holding a byte below 0x20; n when there is none.
+inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+#if SJIS_HAVE_SSE2
+    const __m128i top = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const std::uint32_t hits = byte_mask(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v));
+        if (hits != 0) {
+            return i + lowest_bit(hits);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] < 0x20) {
+            return i;
+        }
+    }
+    return n;
+}
+
 // The first position of `p[0, n)` holding a, b or c; n when there is none.
 inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
                                   unsigned char c) {

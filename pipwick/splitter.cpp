@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_scan.h"
 #include "line_pieces.h"
 #include "memory.h"
 #include "text_stream.h"
@@ -71,6 +72,33 @@ void add_column(ColumnState& c, std::size_t position) {
     c.column_pos[c.column_count++] = position;
 }
 
+// In pass-through mode, at the start of a line: copies from standard input
+// the whole lines, each ending in CR LF, that the line rules leave as they
+// are (no ruler or print line, no NUL, no lone CR, no bare line feed, no
+// Ctrl-Z), straight from the input buffer; the first line that needs the
+// rules, or that the buffer does not hold whole, is left to them.
+void pass_plain_lines() {
+    for (;;) {
+        const ByteSpan span = peek_input();
+        std::size_t end = 0;  // behind the last whole line taken
+        for (std::size_t i = 0; i < span.size;) {
+            if (span.data[i] == '@' || span.data[i] == '#') {
+                break;
+            }
+            const std::size_t j = i + find_control_byte(span.data + i, span.size - i);
+            if (j + 1 >= span.size || span.data[j] != '\r' || span.data[j + 1] != '\n') {
+                break;
+            }
+            i = end = j + 2;
+        }
+        if (end == 0) {
+            return;
+        }
+        put_output_bytes(span.data, end);
+        consume_input(end);
+    }
+}
+
 }  // namespace
 
 Splitter new_splitter(RecordStore store) {
@@ -136,7 +164,13 @@ void write_column_blocks(const Splitter& s) {
 void process_lines(Splitter& s) {
     LineBuffer& line = s.line;
     LinePiece piece{};
-    while (read_text_line(line.bytes, line.size, &piece) != nullptr) {
+    for (;;) {
+        if (!s.columns.ruler_mode) {
+            pass_plain_lines();
+        }
+        if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
+            break;
+        }
         const unsigned char first = line.bytes[0];
         if (first == '@') {
             start_ruler(s, line, piece);
