@@ -23,6 +23,7 @@ struct Sse2Ops {
     static V sub(V a, V b) { return _mm_sub_epi8(a, b); }
     static V both(V a, V b) { return _mm_and_si128(a, b); }
     static V either(V a, V b) { return _mm_or_si128(a, b); }
+    static V exclusive(V a, V b) { return _mm_xor_si128(a, b); }
     static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
     static V add_saturated(V a, V b) { return _mm_adds_epu8(a, b); }
     // Bytes of `a` where `m` is all ones, of `b` elsewhere.
@@ -52,6 +53,7 @@ struct Avx2Ops {
     SJIS_AVX2 static V sub(V a, V b) { return _mm256_sub_epi8(a, b); }
     SJIS_AVX2 static V both(V a, V b) { return _mm256_and_si256(a, b); }
     SJIS_AVX2 static V either(V a, V b) { return _mm256_or_si256(a, b); }
+    SJIS_AVX2 static V exclusive(V a, V b) { return _mm256_xor_si256(a, b); }
     SJIS_AVX2 static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
     SJIS_AVX2 static V add_saturated(V a, V b) { return _mm256_adds_epu8(a, b); }
     SJIS_AVX2 static V select(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
