@@ -169,12 +169,44 @@ std::size_t mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsig
     return mark_segment_portable(m, p, k, n, out, o);
 }
 
+// Whole windows while the DOS rules change nothing in them; the bytes taken.
+std::size_t mark_full_windows(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
+                              std::size_t& o) {
+#if SJIS_HAVE_SSE2
+    if (path == BlockPath::avx2) {
+        return avx2_path::mark_full_windows(m, p, n, out + o, o);
+    }
+    if (path == BlockPath::sse2) {
+        return sse2_path::mark_full_windows(m, p, n, out + o, o);
+    }
+#else
+    (void)m;
+    (void)p;
+    (void)n;
+    (void)out;
+    (void)o;
+#endif
+    return 0;
+}
+
 // Marks a block; the bytes consumed, and whether the last is the 0x1A that
 // ends the input.
 std::size_t mark_block(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
                        std::size_t& o, bool& ctrl_z) {
     std::size_t i = 0;
-    while ((i = mark_segment(m, path, p, i, n, out, o)) < n) {
+    for (;;) {
+        if (n - i >= 64) {
+            i += mark_full_windows(m, path, p + i, n - i, out, o);
+        }
+        // Up to the next window at most, so that whole windows take over again.
+        const std::size_t limit = n - i > 128 ? i + 128 : n;
+        i = mark_segment(m, path, p, i, limit, out, o);
+        if (i >= n) {
+            break;
+        }
+        if (i == limit) {
+            continue;
+        }
         const unsigned char b = p[i++];
         if (b == '\r') {
             continue;

@@ -148,14 +148,14 @@ TEST(ConverterBlocks, MatchThePlainConverterAcrossLineEnds) {
     for (int i = 0; text.size() < 700; ++i) {
         text += i % 3 == 0 ? "kiwi \x82\xa0 [ab]\r\n" : i % 3 == 1 ? "\xb1\xc3 \x88\x9f\x88z\r\n" : "\r\n";
     }
-    const std::string inserts[] = {"\x82", "\x82\r\n", "\r\n#", "\r\n@", "\r", "\n", "\0"s, "\x82\r\na"};
+    const std::string inserts[] = {"\x82", "\x82\r\n", "\r\n#", "\r\n@", "\r", "\n", "\0"s, "\x82\r\na", "\x1a"};
     for (const std::string& insert : inserts) {
         for (std::size_t at = 0; at <= 300; ++at) {
             const std::string input = text.substr(0, at) + insert + text.substr(at);
             for (const ByteMap* map : {&forward_map, &reverse_map}) {
-                const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
                 for (const BlockPath path : PATHS) {
                     for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
+                        const Outcome plain = run_with(input, limit, [&] { return run_switched_converter(*map); });
                         const Outcome fast =
                             run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
                         ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit;
@@ -181,6 +181,28 @@ TEST(MarkerBlocks, MatchThePlainMarkerOnRandomInputs) {
                 const Outcome fast = run_with(input, limit, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
                 ASSERT_EQ(fast.out, plain.out) << "limit " << limit << "\n" << hex(input, 3000);
                 ASSERT_EQ(fast.moved_back, run_with(input, limit, [] { return mark_runs(PLAIN_MARKER); }).moved_back);
+            }
+        }
+    }
+}
+
+// Short CR LF lines, the windows running on across them, with a byte that
+// needs the DOS rules at every position.
+TEST(MarkerBlocks, MatchThePlainMarkerAcrossLineEnds) {
+    std::string text;
+    for (int i = 0; text.size() < 700; ++i) {
+        text += i % 3 == 0 ? "kiwi \x82\xa0\x88\x9f ab\r\n" : i % 3 == 1 ? "\x88\x9f\xb1\x82\xa0\r\n" : "\r\n";
+    }
+    const std::string inserts[] = {"\x82", "\x82\r\n", "\r", "\n", "\0"s, "\t", "\r\r\n", "\x82\r\na", "\x1a"};
+    for (const std::string& insert : inserts) {
+        for (std::size_t at = 0; at <= 300; ++at) {
+            const std::string input = text.substr(0, at) + insert + text.substr(at);
+            for (const BlockPath path : PATHS) {
+                for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
+                    const Outcome plain = run_with(input, limit, [] { return mark_runs(PLAIN_MARKER); });
+                    const Outcome fast = run_with(input, limit, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
+                    ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit;
+                }
             }
         }
     }
