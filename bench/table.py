@@ -31,25 +31,28 @@ ruler_dd = times("ruler_dd")[0]
 ruler = times("ruler")[0]
 start = times("startup")
 
-rows = [
-    ("wimbrel, Shift-JIS text", ratio(sjis[3], sjis[0]), "≤ 1.5", instr[("wimbrel", "sjis")], "≤ 6"),
-    ("tavagar, Shift-JIS text", ratio(sjis[4], sjis[0]), "≤ 1.5", instr[("tavagar", "sjis")], "≤ 6"),
-    ("wimbrel, ASCII text", ratio(ascii_[1], ascii_[0]), "≤ 1.3", instr[("wimbrel", "ascii")], "≤ 6"),
-    ("tavagar, ASCII text", ratio(ascii_[2], ascii_[0]), "≤ 1.3", instr[("tavagar", "ascii")], "≤ 6"),
-    ("wimbrel, 100 KB lines", ratio(long_[1], long_[0]), "≤ 1.5", instr[("wimbrel", "long")], "≤ 6"),
-    ("tavagar, 100 KB lines", ratio(long_[2], long_[0]), "≤ 1.5", instr[("tavagar", "long")], "≤ 6"),
-    ("burnetto, Shift-JIS text", ratio(sjis[5], sjis[0]), "≤ 1.6", instr[("burnetto", "sjis")], "≤ 5"),
-    ("pipwick, passing text through", ratio(sjis[6], sjis[0]), "≤ 1.6", "", ""),
-    ("pipwick, ruler mode and print lines (dd copies its output)", ratio(ruler, ruler_dd), "≤ 1.6", "", ""),
-    ("start-up on empty input, against `true`", ratio(start[1], start[0]), "≤ 1.05", "", ""),
-    ("cat, Shift-JIS text (anchor)", ratio(sjis[1], sjis[0]), "", "", ""),
-    ("tr with the 54 pairs, Shift-JIS text (anchor)", ratio(sjis[2], sjis[0]), "", instr[("tr", "sjis")], ""),
-]
+# The columns of each input's hyperfine run: sjis holds dd, cat, tr and the
+# four tools; ascii and long hold dd, tr and the four tools.
+INPUTS = [("Shift-JIS text", "sjis", sjis, 3), ("ASCII text", "ascii", ascii_, 2), ("100 KB lines", "long", long_, 2)]
+TOOLS = [("wimbrel", "≤ 1.15", "≤ 1.5"), ("tavagar", "≤ 1.15", "≤ 1.5"), ("burnetto", "≤ 1.20", "≤ 2.0"),
+         ("pipwick", "≤ 1.15", "≤ 1.5")]
+tr_column = {"sjis": 2, "ascii": 1, "long": 1}
+rows = []
+for label, kind, runs, first in INPUTS:
+    for i, (tool, time_target, instr_target) in enumerate(TOOLS):
+        name = f"{tool} (passing text through)" if tool == "pipwick" else tool
+        rows.append((f"{name}, {label}", ratio(runs[first + i], runs[0]), ratio(runs[first + i], runs[tr_column[kind]]),
+                     time_target, instr.get((tool, kind), ""), instr_target))
+    rows.append((f"tr with the 54 pairs, {label} (anchor)", ratio(runs[tr_column[kind]], runs[0]), "", "",
+                 instr.get(("tr", kind), ""), ""))
+rows.append(("pipwick, ruler mode and print lines (dd copies its output)", ratio(ruler, ruler_dd), "", "", "", ""))
+rows.append(("start-up on empty input, against `true`", ratio(start[1], start[0]), "", "≤ 1.05", "", ""))
+rows.append(("cat, Shift-JIS text (anchor)", ratio(sjis[1], sjis[0]), "", "", "", ""))
 dd_mean = statistics.mean(sjis[0])
 print(f"Inputs of {mib} MiB; dd bs=1024 copies the Shift-JIS text in {dd_mean:.3f} s "
       f"({int(mib) / dd_mean:.0f} MiB/s).\n")
-print("| tool, input | wall time ÷ dd bs=1024, median (min–max) | target | user instructions per byte | target |")
-print("|---|---|---|---|---|")
+print("| tool, input | wall time ÷ dd bs=1024, median (min–max) | ÷ tr | target ÷ dd | user instructions per byte | target |")
+print("|---|---|---|---|---|---|")
 for r in rows:
     print("| " + " | ".join(r) + " |")
 print()

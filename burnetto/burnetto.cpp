@@ -1,5 +1,5 @@
 // Burnetto: reserves a byte in front of and behind every double-byte run.
-#include "byte_scan.h"
+#include "block_path.h"
 #include "run_marker.h"
 #include "text_stream.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "byte_scan.h"
+#include "byte_search.h"
 
 namespace detail {
 constinit InputStream input{};

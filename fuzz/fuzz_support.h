@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_scan.h"
+#include "block_path.h"
 #include "fake_platform.h"
 
 // Aborts, which the fuzzer reports as a finding, when `ok` is false.

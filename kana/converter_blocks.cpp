@@ -4,7 +4,9 @@
 // runs on across a dropped CR.
 #include <cstring>
 
-#include "byte_scan.h"
+#include "block_driver.h"
+#include "block_path.h"
+#include "byte_search.h"
 #include "simd_ops.h"
 #include "converter.h"
 #include "letter_rule.h"
@@ -215,21 +217,12 @@ int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     Converter c{&map, ascii_rule_of(map), path, true, true, LineMode::text, false};
     // Each input byte gives at most two output bytes; 64 more for whole-window stores.
     unsigned char out[2 * STREAM_BLOCK + 64];
-    for (;;) {
-        const ByteSpan in = peek_input();
-        if (in.size == 0) {
-            break;
-        }
+    drive_blocks(out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         c.path = definite_block_path(c.path);
-        std::size_t o = 0;
-        const BlockEnd end = convert_block(c, in.data, in.size, out, o);
-        put_output_bytes(out, o);
-        if (end.ctrl_z) {
-            end_input_after(end.consumed);
-            break;
-        }
-        consume_input(end.consumed);
-    }
+        std::size_t written = 0;
+        const BlockEnd end = convert_block(c, p, n, o, written);
+        return BlockResult{end.consumed, written, end.ctrl_z ? BlockResult::ctrl_z : BlockResult::more};
+    });
     // A last line without a line feed.
     if (!c.line_start && c.mode != LineMode::control) {
         write_text_byte('\n');

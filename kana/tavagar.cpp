@@ -1,5 +1,5 @@
 // Tavagar: the half-width katakana that Wimbrel makes from letters back to the letters.
-#include "byte_scan.h"
+#include "block_path.h"
 #include "converter.h"
 #include "tables.h"
 #include "text_stream.h"

@@ -1,5 +1,5 @@
 // Wimbrel: lower-case letters, brackets and katakana codes to half-width katakana.
-#include "byte_scan.h"
+#include "block_path.h"
 #include "converter.h"
 #include "tables.h"
 #include "text_stream.h"

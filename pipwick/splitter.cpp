@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "byte_scan.h"
+#include "block_driver.h"
+#include "byte_search.h"
 #include "line_pieces.h"
 #include "memory.h"
 #include "text_stream.h"
@@ -72,31 +73,28 @@ void add_column(ColumnState& c, std::size_t position) {
     c.column_pos[c.column_count++] = position;
 }
 
-// In pass-through mode, at the start of a line: copies from standard input
-// the whole lines, each ending in CR LF, that the line rules leave as they
-// are (no ruler or print line, no NUL, no lone CR, no bare line feed, no
-// Ctrl-Z), straight from the input buffer; the first line that needs the
-// rules, or that the buffer does not hold whole, is left to them.
+// In pass-through mode, at the start of a line: passes the whole lines, each
+// ending in CR LF, that the line rules leave as they are (no ruler or print
+// line, no NUL, no lone CR, no bare line feed, no Ctrl-Z); the first line
+// that needs the rules, or that the input buffer does not hold whole, is
+// left to them.
 void pass_plain_lines() {
-    for (;;) {
-        const ByteSpan span = peek_input();
+    unsigned char out[STREAM_BLOCK];
+    drive_blocks(out, [](const unsigned char* p, std::size_t n, unsigned char* o) {
         std::size_t end = 0;  // behind the last whole line taken
-        for (std::size_t i = 0; i < span.size;) {
-            if (span.data[i] == '@' || span.data[i] == '#') {
+        for (std::size_t i = 0; i < n;) {
+            if (p[i] == '@' || p[i] == '#') {
                 break;
             }
-            const std::size_t j = i + find_control_byte(span.data + i, span.size - i);
-            if (j + 1 >= span.size || span.data[j] != '\r' || span.data[j + 1] != '\n') {
+            const std::size_t j = i + find_control_byte(p + i, n - i);
+            if (j + 1 >= n || p[j] != '\r' || p[j + 1] != '\n') {
                 break;
             }
             i = end = j + 2;
         }
-        if (end == 0) {
-            return;
-        }
-        put_output_bytes(span.data, end);
-        consume_input(end);
-    }
+        std::memcpy(o, p, end);
+        return BlockResult{end, end, end == n ? BlockResult::more : BlockResult::stop};
+    });
 }
 
 }  // namespace

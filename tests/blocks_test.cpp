@@ -6,7 +6,8 @@
 #include <random>
 #include <string>
 
-#include "byte_scan.h"
+#include "block_path.h"
+#include "sjis.h"
 #include "converter.h"
 #include "fake_platform.h"
 #include "program_runner.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_scan.h"
+#include "block_path.h"
 #include "converter.h"
 #include "fake_platform.h"
 #include "options.h"

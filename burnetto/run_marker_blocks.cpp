@@ -1,0 +1,224 @@
+// The run marker over whole input buffers; its output is byte for byte that
+// of mark_runs.
+#include "run_marker.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "block_driver.h"
+#include "block_path.h"
+#include "simd_ops.h"
+#include "sjis.h"
+#include "text_stream.h"
+
+namespace {
+
+struct Marker {
+    unsigned char marker;
+    bool in_run;
+    bool trail;  // the next byte is the second byte of a pair
+};
+
+// Marks p[k, n) up to the next byte below 0x20 into out; its position, or n.
+std::size_t mark_segment_portable(Marker& m, const unsigned char* p, std::size_t k, std::size_t n,
+                                  unsigned char* out, std::size_t& o) {
+    for (; k < n && p[k] >= 0x20; ++k) {
+        const unsigned char b = p[k];
+        if (m.trail) {
+            m.trail = false;
+        } else if (is_sjis_lead(b)) {
+            if (!m.in_run) {
+                out[o++] = m.marker;
+                m.in_run = true;
+            }
+            m.trail = true;
+        } else if (m.in_run) {
+            out[o++] = m.marker;
+            m.in_run = false;
+        }
+        out[o++] = b;
+    }
+    return k;
+}
+
+#if SJIS_HAVE_SSE2
+
+// Writes the first `width` bytes of `window` with a marker in front of each
+// byte whose bit is set in `boundaries`; the number of bytes written. Up to
+// 16 bytes past the window are read, and past the bytes written overwritten.
+namespace sse2_path {
+
+std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                           std::uint64_t boundaries, unsigned char marker) {
+    // One 16-byte copy for each stretch between two markers.
+    auto copy = [](unsigned char* dst, const unsigned char* src, unsigned count) {
+        for (unsigned done = 0; done == 0 || done < count; done += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done)));
+        }
+        return dst + count;
+    };
+    unsigned char* dst = out;
+    unsigned from = 0;
+    for (; boundaries != 0; boundaries &= boundaries - 1) {
+        const unsigned at = lowest_bit(boundaries);
+        dst = copy(dst, window + from, at - from);
+        *dst++ = marker;
+        from = at;
+    }
+    dst = copy(dst, window + from, width - from);
+    return static_cast<std::size_t>(dst - out);
+}
+
+using Ops = Sse2Ops;
+#include "window_ops.inc"
+#include "mark_window.inc"
+}  // namespace sse2_path
+
+// For each pattern of markers in front of 8 bytes: where each output byte
+// comes from, and how many bytes come out. The shuffle's source holds the 8
+// bytes in its low half and the marker in its high half.
+struct InsertPattern {
+    alignas(32) unsigned char source[16];
+    unsigned length;
+};
+constexpr unsigned char MARKER_LANE = 8;
+
+constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
+    std::array<InsertPattern, 256> patterns{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        InsertPattern& p = patterns[bits];
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((bits >> i) & 1) {
+                p.source[n++] = MARKER_LANE;
+            }
+            p.source[n++] = static_cast<unsigned char>(i);
+        }
+        for (; n < 16; ++n) {
+            p.source[n] = 0x80;
+        }
+        p.length = 8 + static_cast<unsigned>(std::popcount(bits));
+    }
+    return patterns;
+}();
+static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
+
+SJIS_BEGIN_AVX2
+namespace avx2_path {
+
+// As sse2_path::insert_markers, 8 bytes at a time through a byte shuffle.
+std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                           std::uint64_t boundaries, unsigned char marker) {
+    const __m128i markers = _mm_set1_epi8(static_cast<char>(marker));
+    unsigned char* dst = out;
+    for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
+        const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
+        const __m128i bytes =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(window + g)), markers);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(p.source))));
+        dst += p.length;
+    }
+    // A last group shorter than 8 bytes has no markers behind its end.
+    return static_cast<std::size_t>(dst - out) - ((8 - width % 8) % 8);
+}
+
+using Ops = Avx2Ops;
+#include "window_ops.inc"
+#include "mark_window.inc"
+}  // namespace avx2_path
+SJIS_END_AVX2
+#endif
+
+std::size_t mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t k, std::size_t n,
+                         unsigned char* out, std::size_t& o) {
+#if SJIS_HAVE_SSE2
+    if (path == BlockPath::avx2) {
+        return avx2_path::mark_segment_simd(m, p, k, n, out, o);
+    }
+    if (path == BlockPath::sse2) {
+        return sse2_path::mark_segment_simd(m, p, k, n, out, o);
+    }
+#endif
+    return mark_segment_portable(m, p, k, n, out, o);
+}
+
+// Whole windows while the DOS rules change nothing in them; the bytes taken.
+std::size_t mark_full_windows(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
+                              std::size_t& o) {
+#if SJIS_HAVE_SSE2
+    if (path == BlockPath::avx2) {
+        return avx2_path::mark_full_windows(m, p, n, out + o, o);
+    }
+    if (path == BlockPath::sse2) {
+        return sse2_path::mark_full_windows(m, p, n, out + o, o);
+    }
+#else
+    (void)m;
+    (void)p;
+    (void)n;
+    (void)out;
+    (void)o;
+#endif
+    return 0;
+}
+
+// Marks a block; the bytes consumed, and whether the last is the 0x1A that
+// ends the input.
+std::size_t mark_block(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
+                       std::size_t& o, bool& ctrl_z) {
+    std::size_t i = 0;
+    for (;;) {
+        if (n - i >= 64) {
+            i += mark_full_windows(m, path, p + i, n - i, out, o);
+        }
+        // Up to the next window at most, so that whole windows take over again.
+        const std::size_t limit = n - i > 128 ? i + 128 : n;
+        i = mark_segment(m, path, p, i, limit, out, o);
+        if (i >= n) {
+            break;
+        }
+        if (i == limit) {
+            continue;
+        }
+        const unsigned char b = p[i++];
+        if (b == '\r') {
+            continue;
+        }
+        if (b == 0x1A) {
+            ctrl_z = true;
+            return i;
+        }
+        // A control byte: the second byte of a pair, or a single byte that closes a run.
+        if (m.trail) {
+            m.trail = false;
+        } else if (m.in_run) {
+            out[o++] = m.marker;
+            m.in_run = false;
+        }
+        if (b == '\n') {
+            out[o++] = '\r';
+        }
+        out[o++] = b;
+    }
+    return n;
+}
+
+}  // namespace
+
+int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
+    Marker m{run_marker, false, false};
+    // At most three output bytes for each input byte (a marker and CR LF for
+    // a line feed); 64 more for whole-window stores.
+    unsigned char out[3 * STREAM_BLOCK + 64];
+    drive_blocks(out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+        path = definite_block_path(path);
+        std::size_t written = 0;
+        bool ctrl_z = false;
+        const std::size_t consumed = mark_block(m, path, p, n, o, written, ctrl_z);
+        return BlockResult{consumed, written, ctrl_z ? BlockResult::ctrl_z : BlockResult::more};
+    });
+    return 0;
+}

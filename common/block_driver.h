@@ -1,0 +1,42 @@
+// The one loop of the block filters: standard input a span at a time, the
+// tool's kernel over the span, what it wrote put out on standard output,
+// and the input ended where the kernel met the Ctrl-Z that ends it. The DOS
+// rules for a span's bytes are the kernel's; the rules for the stream (the
+// 1024-byte requests, the read-ahead given back, a failed write ending the
+// run) are the stream layer's, as for every other way of writing.
+#pragma once
+
+#include <cstddef>
+
+#include "text_stream.h"
+
+// What a kernel did with a span of standard input.
+struct BlockResult {
+    std::size_t consumed;  // bytes of the span taken
+    std::size_t written;   // bytes written to the output buffer
+    enum End { more, ctrl_z, stop } end;  // go on; the last byte taken is the
+                                           // 0x1A that ends the input; leave the rest to the caller
+};
+
+// Runs `kernel(data, size, out)`, which returns a BlockResult, over standard
+// input until its end, a Ctrl-Z or a stop. `out` holds what the kernel writes
+// for one span (STREAM_BLOCK bytes of input at most).
+template <typename Kernel>
+void drive_blocks(unsigned char* out, Kernel&& kernel) {
+    for (;;) {
+        const ByteSpan in = peek_input();
+        if (in.size == 0) {
+            return;
+        }
+        const BlockResult r = kernel(in.data, in.size, out);
+        put_output_bytes(out, r.written);
+        if (r.end == BlockResult::ctrl_z) {
+            end_input_after(r.consumed);
+            return;
+        }
+        consume_input(r.consumed);
+        if (r.end == BlockResult::stop) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,62 @@
+// Which implementation a block filter uses, and the processor test that
+// picks the fastest. The vector paths fall back to `portable` where the
+// processor lacks them; `fastest` is the fastest this processor runs, asked
+// of the processor when the first input has come (an empty run never asks:
+// in a virtual machine each question is slow).
+#pragma once
+
+#if defined(__SSE2__)
+#include <cpuid.h>
+#define SJIS_HAVE_SSE2 1
+#else
+#define SJIS_HAVE_SSE2 0
+#endif
+
+enum class BlockPath { portable, sse2, avx2, fastest };
+
+#if SJIS_HAVE_SSE2
+// AVX2, and a system that saves the 256-bit registers. Asked of the processor
+// directly: the compiler's own test would ask it at every start.
+inline bool processor_runs_avx2() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const auto top = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
+    if (top < 7) {
+        return false;
+    }
+    __cpuid(1, a, b, c, d);
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+        return false;
+    }
+    unsigned saved = 0, high = 0;
+    __asm__("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
+    if ((saved & 0x6) != 0x6) {  // the SSE and AVX register states
+        return false;
+    }
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & bit_AVX2) != 0;
+}
+#endif
+
+// The fastest path this processor runs.
+inline BlockPath best_block_path() {
+#if SJIS_HAVE_SSE2
+    static BlockPath best = BlockPath::fastest;
+    if (best == BlockPath::fastest) {
+        best = processor_runs_avx2() ? BlockPath::avx2 : BlockPath::sse2;
+    }
+    return best;
+#else
+    return BlockPath::portable;
+#endif
+}
+
+// `path`, with `fastest` made definite.
+inline BlockPath definite_block_path(BlockPath path) {
+    return path == BlockPath::fastest ? best_block_path() : path;
+}
+
+// Whether this processor runs `path` as asked.
+inline bool block_path_available(BlockPath path) {
+    return path == BlockPath::portable || path == BlockPath::fastest ||
+           (SJIS_HAVE_SSE2 && (path == BlockPath::sse2 || best_block_path() == BlockPath::avx2));
+}

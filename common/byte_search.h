@@ -1,0 +1,58 @@
+// Searching a buffer for bytes, 16 at a time where SSE2 is at hand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "block_path.h"
+#include "sjis.h"
+
+#if SJIS_HAVE_SSE2
+#include <emmintrin.h>
+#endif
+
+// The first position of `p[0, n)` holding a byte below 0x20; n when there is none.
+inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+#if SJIS_HAVE_SSE2
+    const __m128i top = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+        if (hits != 0) {
+            return i + lowest_bit(hits);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] < 0x20) {
+            return i;
+        }
+    }
+    return n;
+}
+
+// The first position of `p[0, n)` holding a, b or c; n when there is none.
+inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
+                                  unsigned char c) {
+    std::size_t i = 0;
+#if SJIS_HAVE_SSE2
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc))));
+        if (hits != 0) {
+            return i + lowest_bit(hits);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a || p[i] == b || p[i] == c) {
+            return i;
+        }
+    }
+    return n;
+}
