@@ -146,7 +146,7 @@ std::size_t mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsig
 }
 
 // Whole windows while the DOS rules change nothing in them; the bytes taken.
-std::size_t mark_full_windows(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
+std::size_t mark_full_windows(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
                               std::size_t& o) {
 #if SJIS_HAVE_SSE2
     if (path == BlockPath::avx2) {
