@@ -65,36 +65,55 @@ std::string read_for(int fd, std::size_t want) {
     return got;
 }
 
+// A tool with a raw pseudo-terminal as standard output and a pipe as standard
+// input: the test writes `feed` and reads `master`.
+struct OnTerminal {
+    pid_t child;
+    int master;
+    int feed;
+};
+
+OnTerminal start_on_terminal(const std::string& path) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty";
+    }
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    int in[2];
+    if (::pipe(in) != 0) {
+        ADD_FAILURE() << "pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(slave, 1);
+        ::close(in[1]);
+        ::close(master);
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(slave);
+    return {child, master, in[1]};
+}
+
 // On a terminal, output is unbuffered: each line reaches it while the tool
 // still waits for more input.
 TEST(Descriptors, TerminalOutputComesAtOnce) {
     const std::pair<std::string, std::string> cases[] = {
         {WIMBREL_PATH, "\xb1\xb2\r\n"}, {BURNETTO_PATH, " \x82\xa0 ab\r\n"}, {PIPWICK_PATH, "ab\r\n"}};
     for (const auto& [path, expected] : cases) {
-        int master = -1;
-        int slave = -1;
-        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        termios raw{};
-        ::tcgetattr(slave, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave, TCSANOW, &raw);
-        int in[2];
-        ASSERT_EQ(::pipe(in), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(slave, 1);
-            ::close(in[1]);
-            ::close(master);
-            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(slave);
+        const OnTerminal run = start_on_terminal(path);
+        const int master = run.master;
+        const pid_t child = run.child;
         const std::string line = path == BURNETTO_PATH ? "\x82\xa0" "ab\n" : "ab\n";
-        ASSERT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ASSERT_EQ(::write(run.feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
         EXPECT_EQ(read_for(master, expected.size()), expected) << path;
-        ::close(in[1]);
+        ::close(run.feed);
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
@@ -106,32 +125,15 @@ TEST(Descriptors, TerminalOutputComesAtOnce) {
 // half of it that has come so far.
 TEST(Descriptors, TerminalGetsWholeLines) {
     for (const std::string& path : {std::string(WIMBREL_PATH), std::string(TAVAGAR_PATH)}) {
-        int master = -1;
-        int slave = -1;
-        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        termios raw{};
-        ::tcgetattr(slave, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave, TCSANOW, &raw);
-        int in[2];
-        ASSERT_EQ(::pipe(in), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(slave, 1);
-            ::close(in[1]);
-            ::close(master);
-            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(slave);
-        ASSERT_EQ(::write(in[1], "XY", 2), 2);
+        const OnTerminal run = start_on_terminal(path);
+        const int master = run.master;
+        const pid_t child = run.child;
+        ASSERT_EQ(::write(run.feed, "XY", 2), 2);
         pollfd p{master, POLLIN, 0};
         EXPECT_EQ(::poll(&p, 1, 300), 0) << path << ": half a line came out";
-        ASSERT_EQ(::write(in[1], "Z\n", 2), 2);
+        ASSERT_EQ(::write(run.feed, "Z\n", 2), 2);
         EXPECT_EQ(read_for(master, 5), "XYZ\r\n") << path;
-        ::close(in[1]);
+        ::close(run.feed);
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;

@@ -26,13 +26,5 @@ done
 for page in wimbrel tavagar pipwick burnetto; do
   [ -f "$tmp/root/usr/share/man/man1/$page.1.gz" ] || { echo "no page $page.1.gz"; exit 1; }
 done
-bin=$tmp/root/usr/bin
-expected=$source/sample/expected
-"$@" "$bin/wimbrel" < "$source/sample/sample.txt" > "$tmp/wimbrel.out"
-"$@" "$bin/tavagar" < "$tmp/wimbrel.out" > "$tmp/tavagar.out"
-"$@" "$bin/burnetto" '$' < "$source/sample/sample.txt" > "$tmp/burnetto.out"
-"$@" "$bin/pipwick" < "$source/sample/stock.txt" > "$tmp/pipwick.out"
-for tool in wimbrel tavagar burnetto pipwick; do
-  cmp "$tmp/$tool.out" "$expected/$tool.out"
-done
+sh "$(dirname "$0")/run_sample.sh" "$tmp/root/usr/bin" "" "$source" "$tmp" "$@"
 echo "package $(basename "$deb") passes"

@@ -16,13 +16,5 @@ top=$(ls -d "$tmp"/root/*)
 for file in bin/wimbrel.exe bin/tavagar.exe bin/burnetto.exe bin/pipwick.exe README.md LICENSE; do
   [ -f "$top/$file" ] || { echo "not in the zip: $file"; exit 1; }
 done
-bin=$top/bin
-expected=$source/sample/expected
-"$@" "$bin/wimbrel.exe" < "$source/sample/sample.txt" > "$tmp/wimbrel.out"
-"$@" "$bin/tavagar.exe" < "$tmp/wimbrel.out" > "$tmp/tavagar.out"
-"$@" "$bin/burnetto.exe" '$' < "$source/sample/sample.txt" > "$tmp/burnetto.out"
-"$@" "$bin/pipwick.exe" < "$source/sample/stock.txt" > "$tmp/pipwick.out"
-for tool in wimbrel tavagar burnetto pipwick; do
-  cmp "$tmp/$tool.out" "$expected/$tool.out"
-done
+sh "$(dirname "$0")/run_sample.sh" "$top/bin" ".exe" "$source" "$tmp" "$@"
 echo "zip $(basename "$zip") passes"
