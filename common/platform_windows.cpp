@@ -65,19 +65,38 @@ bool windows_is_character_device(int handle) {
     return usable(h) && GetFileType(h) == FILE_TYPE_CHAR;
 }
 
+// The identity of a disk file's handle: its volume and file id (Windows 8
+// on), or the older volume serial number and file index.
+bool file_identity(HANDLE h, unsigned long long& volume, unsigned char (&id)[16]) {
+    FILE_ID_INFO info{};
+    if (GetFileInformationByHandleEx(h, FileIdInfo, &info, sizeof info)) {
+        volume = info.VolumeSerialNumber;
+        std::memcpy(id, info.FileId.Identifier, sizeof id);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (!GetFileInformationByHandle(h, &old)) {
+        return false;
+    }
+    volume = old.dwVolumeSerialNumber;
+    std::memset(id, 0, sizeof id);
+    std::memcpy(id, &old.nFileIndexLow, sizeof old.nFileIndexLow);
+    std::memcpy(id + 4, &old.nFileIndexHigh, sizeof old.nFileIndexHigh);
+    return true;
+}
+
 bool windows_input_is_output() {
     const HANDLE in = handle_of(INPUT_HANDLE);
     const HANDLE out = handle_of(OUTPUT_HANDLE);
     if (!usable(in) || !usable(out) || GetFileType(in) != FILE_TYPE_DISK || GetFileType(out) != FILE_TYPE_DISK) {
         return false;
     }
-    BY_HANDLE_FILE_INFORMATION a;
-    BY_HANDLE_FILE_INFORMATION b;
-    if (!GetFileInformationByHandle(in, &a) || !GetFileInformationByHandle(out, &b)) {
-        return false;
-    }
-    if (a.dwVolumeSerialNumber != b.dwVolumeSerialNumber || a.nFileIndexHigh != b.nFileIndexHigh ||
-        a.nFileIndexLow != b.nFileIndexLow) {
+    unsigned long long in_volume = 0;
+    unsigned long long out_volume = 0;
+    unsigned char in_id[16];
+    unsigned char out_id[16];
+    if (!file_identity(in, in_volume, in_id) || !file_identity(out, out_volume, out_id) || in_volume != out_volume ||
+        std::memcmp(in_id, out_id, sizeof in_id) != 0) {
         return false;
     }
     LARGE_INTEGER position;

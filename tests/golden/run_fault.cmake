@@ -2,6 +2,8 @@
 #   -DMODE=full: standard output on /dev/full; status 1 and the write error.
 #   -DMODE=rest: `( tool > out; cat > rest ) < INPUT` leaves in `rest`
 #                exactly what follows the first Ctrl-Z of INPUT (EXPECTED).
+#   -DMODE=same: `tool < f >> f` with f a copy of INPUT: status 1, the
+#                message, and f unchanged.
 #   -DTOOL=... -DNAME=Wimbrel -DINPUT=... [-DEXPECTED=...] [-DEMULATOR=...] -DWORK=folder
 file(MAKE_DIRECTORY ${WORK})
 if(MODE STREQUAL "full")
@@ -23,5 +25,17 @@ elseif(MODE STREQUAL "rest")
   if(NOT result EQUAL 0 OR differ)
     file(READ ${WORK}/rest rest HEX)
     message(FATAL_ERROR "status ${result}, the input left behind: ${rest}")
+  endif()
+elseif(MODE STREQUAL "same")
+  string(REPLACE ";" " " emulator "${EMULATOR}")
+  configure_file(${INPUT} ${WORK}/f COPYONLY)
+  execute_process(COMMAND sh -c "$0 \"$1\" < \"$2/f\" >> \"$2/f\" 2> \"$2/err\"" "${emulator}" ${TOOL} ${WORK}
+                  RESULT_VARIABLE result)
+  file(READ ${WORK}/err err)
+  file(READ ${WORK}/err err_hex HEX)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/f ${INPUT} RESULT_VARIABLE differ)
+  if(NOT result EQUAL 1 OR differ OR NOT err MATCHES "^${NAME} : input file is output file\n$"
+     OR NOT err_hex MATCHES "0d0a$")
+    message(FATAL_ERROR "status ${result}, the file changed: ${differ}, standard error [${err}]")
   endif()
 endif()
