@@ -13,14 +13,16 @@
 // What a kernel did with a span of standard input.
 struct BlockResult {
     std::size_t consumed;  // bytes of the span taken
-    std::size_t written;   // bytes written to the output buffer
+    std::size_t written;   // bytes of output
     enum End { more, ctrl_z, stop } end;  // go on; the last byte taken is the
                                            // 0x1A that ends the input; leave the rest to the caller
+    const unsigned char* output = nullptr;  // where the output stands, when not in the output buffer
 };
 
 // Runs `kernel(data, size, out)`, which returns a BlockResult, over standard
 // input until its end, a Ctrl-Z or a stop. `out` holds what the kernel writes
-// for one span (STREAM_BLOCK bytes of input at most).
+// for one span (STREAM_BLOCK bytes of input at most); a kernel whose output
+// is a part of its input may point at it instead.
 template <typename Kernel>
 void drive_blocks(unsigned char* out, Kernel&& kernel) {
     for (;;) {
@@ -29,7 +31,7 @@ void drive_blocks(unsigned char* out, Kernel&& kernel) {
             return;
         }
         const BlockResult r = kernel(in.data, in.size, out);
-        put_output_bytes(out, r.written);
+        put_output_bytes(r.output != nullptr ? r.output : out, r.written);
         if (r.end == BlockResult::ctrl_z) {
             end_input_after(r.consumed);
             return;

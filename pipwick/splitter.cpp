@@ -73,28 +73,40 @@ void add_column(ColumnState& c, std::size_t position) {
     c.column_pos[c.column_count++] = position;
 }
 
-// In pass-through mode, at the start of a line: passes the whole lines, each
-// ending in CR LF, that the line rules leave as they are (no ruler or print
-// line, no NUL, no lone CR, no bare line feed, no Ctrl-Z); the first line
-// that needs the rules, or that the input buffer does not hold whole, is
-// left to them.
-void pass_plain_lines() {
-    unsigned char out[STREAM_BLOCK];
-    drive_blocks(out, [](const unsigned char* p, std::size_t n, unsigned char* o) {
-        std::size_t end = 0;  // behind the last whole line taken
-        for (std::size_t i = 0; i < n;) {
-            if (p[i] == '@' || p[i] == '#') {
-                break;
+// In pass-through mode, at the start of a line: passes the text that the
+// line rules leave as it is, straight from the input buffer: whole lines
+// ending in CR LF, and the start of a line that goes on past the buffer,
+// up to the first line or byte that the rules must take (a ruler or print
+// line, a NUL, a lone CR, a bare line feed, a Ctrl-Z, another control
+// byte). True when it stopped inside a line, whose rest is then theirs.
+bool pass_plain_text() {
+    bool inside_line = false;
+    drive_blocks(nullptr, [&](const unsigned char* p, std::size_t n, unsigned char*) {
+        std::size_t i = 0;  // where the line, or the rest of it, begins
+        for (;;) {
+            if (!inside_line) {
+                if (i == n) {
+                    return BlockResult{n, n, BlockResult::more, p};
+                }
+                if (p[i] == '@' || p[i] == '#') {
+                    return BlockResult{i, i, BlockResult::stop, p};
+                }
             }
             const std::size_t j = i + find_control_byte(p + i, n - i);
-            if (j + 1 >= n || p[j] != '\r' || p[j + 1] != '\n') {
-                break;
+            if (j == n) {
+                inside_line = inside_line || j > i;
+                return BlockResult{n, n, BlockResult::more, p};
             }
-            i = end = j + 2;
+            if (p[j] == '\r' && j + 1 < n && p[j + 1] == '\n') {
+                i = j + 2;
+                inside_line = false;
+                continue;
+            }
+            inside_line = inside_line || j > i;
+            return BlockResult{j, j, BlockResult::stop, p};
         }
-        std::memcpy(o, p, end);
-        return BlockResult{end, end, end == n ? BlockResult::more : BlockResult::stop};
     });
+    return inside_line;
 }
 
 }  // namespace
@@ -163,8 +175,14 @@ void process_lines(Splitter& s) {
     LineBuffer& line = s.line;
     LinePiece piece{};
     for (;;) {
-        if (!s.columns.ruler_mode) {
-            pass_plain_lines();
+        if (!s.columns.ruler_mode && pass_plain_text()) {
+            // The rest of a line already begun: pass-through text, whatever its first byte.
+            if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
+                write_empty_line();
+                break;
+            }
+            write_line_pieces(line.bytes, line.size, piece, [](unsigned char*, std::size_t) {});
+            continue;
         }
         if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
             break;
