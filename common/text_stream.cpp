@@ -23,7 +23,8 @@ constinit unsigned char single_byte[1];
 OutputStream new_output(int handle) {
     OutputStream out{};
     out.handle = handle;
-    out.buffered = !platform->is_character_device(handle);
+    out.device = platform->is_character_device(handle);
+    out.buffered = !out.device;
     return out;
 }
 
@@ -51,7 +52,6 @@ std::size_t write_all(OutputStream& out, const unsigned char* bytes, std::size_t
                 out.error = t.outcome == Outcome::failed ? t.error : 0;
             }
             if (out.handle == OUTPUT_HANDLE) {
-                out.count = 0;
                 stop_run(1);
             }
             break;
@@ -183,7 +183,7 @@ void init_text_streams(const char* tool_name, const Platform& p) {
 }
 
 bool output_is_device() {
-    return platform->is_character_device(OUTPUT_HANDLE);
+    return detail::output.device;
 }
 
 void* take_memory(std::size_t size) {
@@ -276,9 +276,7 @@ int put_output_bytes(const unsigned char* bytes, std::size_t count) {
             count -= n;
         } else {
             // The first transfer, a full buffer, or an unbuffered stream.
-            if (detail::put_byte_slow(out, *bytes) < 0) {
-                return -1;
-            }
+            detail::put_byte_slow(out, *bytes);
             ++bytes;
             --count;
         }
@@ -331,15 +329,11 @@ int write_text_bytes(const unsigned char* bytes, std::size_t count) {
     while (count > 0) {
         const auto* lf = static_cast<const unsigned char*>(std::memchr(bytes, '\n', count));
         const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - bytes) : count;
-        if (put_output_bytes(bytes, n) < 0) {
-            return -1;
-        }
+        put_output_bytes(bytes, n);
         if (lf == nullptr) {
             break;
         }
-        if (write_text_byte('\n') < 0) {
-            return -1;
-        }
+        write_text_byte('\n');
         bytes += n + 1;
         count -= n + 1;
     }
@@ -347,10 +341,9 @@ int write_text_bytes(const unsigned char* bytes, std::size_t count) {
 }
 
 int write_text_line(const unsigned char* text) {
-    if (write_text_bytes(text, std::strlen(reinterpret_cast<const char*>(text))) < 0) {
-        return -1;
-    }
-    return write_text_byte('\n') < 0 ? -1 : 0;
+    write_text_bytes(text, std::strlen(reinterpret_cast<const char*>(text)));
+    write_text_byte('\n');
+    return 0;
 }
 
 int write_error_text(const char* text) {

@@ -107,7 +107,8 @@ struct OutputStream {
     unsigned char* buffer;
     std::size_t count;  // bytes collected
     std::size_t room;   // STREAM_BLOCK while a buffer is held, else 0
-    bool buffered;      // a buffer is wanted (not a character device)
+    bool device;        // a character device, as found at the start
+    bool buffered;      // a buffer is wanted (not a device, and one could be had)
     bool started;
     bool failed;
     int error;

@@ -148,7 +148,6 @@ void start_ruler(Splitter& s, LineBuffer& line, LinePiece piece) {
         }
     }
     c.column_pos[c.column_count] = offset;
-    line.length = 0;
 }
 
 void take_record(Splitter& s, const LineBuffer& line) {

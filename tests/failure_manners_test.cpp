@@ -107,6 +107,15 @@ protected:
         ::rmdir(dir.c_str());
     }
     int open_err() { return ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }
+    // Runs `path` between two descriptors, which it closes, to its end; its status.
+    int run_between(const std::string& path, int in, int out, const std::function<void()>& setup = {}) {
+        const int e = open_err();
+        const pid_t child = spawn(path, in, out, e, setup);
+        ::close(in);
+        ::close(out);
+        ::close(e);
+        return wait_bounded(child);
+    }
     // `non_blocking` leaves the tool's ends of both pipes so.
     Piped start_piped(const std::string& path, bool non_blocking, const std::function<void()>& setup = {}) {
         int feed[2];
@@ -143,15 +152,11 @@ TEST_F(FailureManners, AWriteFailingInTheMiddleLeavesTheBlocksBeforeIt) {
         for (const long k : {1L, 2L, 4L, 17L, 40L}) {
             const int in = ::open((dir + "/in").c_str(), O_RDONLY);
             const int out = ::open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = open_err();
-            const pid_t child = spawn(tool.path, in, out, e, [k] {
+            const int status = run_between(tool.path, in, out, [k] {
                 ::setenv("LD_PRELOAD", SHIM_PATH, 1);
                 ::setenv("SJIS_FAIL_WRITE_AT", std::to_string(k).c_str(), 1);
             });
-            ::close(in);
-            ::close(out);
-            ::close(e);
-            EXPECT_EQ(wait_bounded(child), 1) << tool.name << " " << k;
+            EXPECT_EQ(status, 1) << tool.name << " " << k;
             const std::string got = read_file(dir + "/out");
             EXPECT_EQ(got.size(), 1024 * static_cast<std::size_t>(k - 1)) << tool.name << " " << k;
             EXPECT_EQ(got, clean.out.substr(0, got.size())) << tool.name << " " << k;
@@ -255,27 +260,14 @@ TEST_F(FailureManners, InputFileIsOutputFile) {
         const std::string f = dir + "/f";
         write_file(f, text);
         for (const int flags : {O_WRONLY | O_APPEND, O_RDWR}) {
-            const int in = ::open(f.c_str(), O_RDONLY);
-            const int out = ::open(f.c_str(), flags);
-            const int e = open_err();
-            const pid_t child = spawn(tool.path, in, out, e);
-            ::close(in);
-            ::close(out);
-            ::close(e);
-            EXPECT_EQ(wait_bounded(child), 1) << tool.name;
+            EXPECT_EQ(run_between(tool.path, ::open(f.c_str(), O_RDONLY), ::open(f.c_str(), flags)), 1) << tool.name;
             EXPECT_EQ(read_file(f), text) << tool.name;
             EXPECT_EQ(err(), std::string(tool.name) + " : input file is output file\r\n");
         }
         // At its end, or a different file: nothing to refuse.
-        const int in = ::open(f.c_str(), O_RDONLY);
-        ::lseek(in, 0, SEEK_END);
-        const int out = ::open(f.c_str(), O_WRONLY | O_APPEND);
-        const int e = open_err();
-        const pid_t child = spawn(tool.path, in, out, e);
-        ::close(in);
-        ::close(out);
-        ::close(e);
-        EXPECT_EQ(wait_bounded(child), 0) << tool.name;
+        const int at_end = ::open(f.c_str(), O_RDONLY);
+        ::lseek(at_end, 0, SEEK_END);
+        EXPECT_EQ(run_between(tool.path, at_end, ::open(f.c_str(), O_WRONLY | O_APPEND)), 0) << tool.name;
         EXPECT_EQ(read_file(f), text) << tool.name;
     }
 }
