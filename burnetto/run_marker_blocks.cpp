@@ -213,7 +213,7 @@ int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
     // At most three output bytes for each input byte (a marker and CR LF for
     // a line feed); 64 more for whole-window stores.
     unsigned char out[3 * STREAM_BLOCK + 64];
-    drive_blocks(out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+    drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         path = definite_block_path(path);
         std::size_t written = 0;
         bool ctrl_z = false;

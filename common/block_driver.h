@@ -16,22 +16,30 @@ struct BlockResult {
     std::size_t written;   // bytes of output
     enum End { more, ctrl_z, stop } end;  // go on; the last byte taken is the
                                            // 0x1A that ends the input; leave the rest to the caller
-    const unsigned char* output = nullptr;  // where the output stands, when not in the output buffer
+    const unsigned char* output = nullptr;  // where the output stands, when not where the kernel was told
 };
 
 // Runs `kernel(data, size, out)`, which returns a BlockResult, over standard
-// input until its end, a Ctrl-Z or a stop. `out` holds what the kernel writes
-// for one span (STREAM_BLOCK bytes of input at most); a kernel whose output
-// is a part of its input may point at it instead.
+// input until its end, a Ctrl-Z or a stop. The kernel writes what it makes
+// of one span (STREAM_BLOCK bytes of input at most) to `out`, room for
+// `most` bytes: standard output's buffer itself where it has one, else
+// `spare`. A kernel whose output is a part of its input may point at it
+// instead.
 template <typename Kernel>
-void drive_blocks(unsigned char* out, Kernel&& kernel) {
+void drive_blocks(unsigned char* spare, std::size_t most, Kernel&& kernel) {
     for (;;) {
         const ByteSpan in = peek_input();
         if (in.size == 0) {
             return;
         }
+        unsigned char* room = spare != nullptr && most <= OUTPUT_ARENA - STREAM_BLOCK ? output_room(most) : nullptr;
+        unsigned char* out = room != nullptr ? room : spare;
         const BlockResult r = kernel(in.data, in.size, out);
-        put_output_bytes(r.output != nullptr ? r.output : out, r.written);
+        if (r.output == nullptr && room != nullptr) {
+            commit_output(r.written);
+        } else {
+            put_output_bytes(r.output != nullptr ? r.output : out, r.written);
+        }
         if (r.end == BlockResult::ctrl_z) {
             end_input_after(r.consumed);
             return;

@@ -20,9 +20,10 @@ constinit OutputStream error_out{};
 // The one-byte buffer of standard input when its buffer cannot be had.
 constinit unsigned char single_byte[1];
 
-OutputStream new_output(int handle) {
+OutputStream new_output(int handle, std::size_t capacity) {
     OutputStream out{};
     out.handle = handle;
+    out.capacity = capacity;
     out.device = platform->is_character_device(handle);
     out.buffered = !out.device;
     return out;
@@ -173,8 +174,8 @@ void init_text_streams(const char* tool_name, const Platform& p) {
     platform = &p;
     tool = tool_name;
     detail::input = InputStream{};
-    detail::output = new_output(OUTPUT_HANDLE);
-    error_out = new_output(ERROR_HANDLE);
+    detail::output = new_output(OUTPUT_HANDLE, OUTPUT_ARENA);
+    error_out = new_output(ERROR_HANDLE, STREAM_BLOCK);
     platform->catch_interrupt();
     if (platform->input_is_output()) {
         report("input file is output file", 0);
@@ -217,15 +218,27 @@ int detail::read_byte_slow() {
     }
 }
 
+namespace {
+
+// The first transfer: the buffer taken, when one is wanted.
+void start_output(OutputStream& out) {
+    out.started = true;
+    if (out.buffered) {
+        out.base = static_cast<unsigned char*>(platform->allocate(out.capacity));
+        out.buffered = out.base != nullptr;
+    }
+    if (out.buffered) {
+        out.buffer = out.base;
+        out.room = STREAM_BLOCK;
+    }
+}
+
+}  // namespace
+
 int detail::put_byte_slow(OutputStream& out, unsigned char b) {
     if (!out.started) {
-        out.started = true;
+        start_output(out);
         if (out.buffered) {
-            out.buffer = static_cast<unsigned char*>(platform->allocate(STREAM_BLOCK));
-            out.buffered = out.buffer != nullptr;
-        }
-        if (out.buffered) {
-            out.room = STREAM_BLOCK;
             out.buffer[out.count++] = b;
             return b;
         }
@@ -282,6 +295,35 @@ int put_output_bytes(const unsigned char* bytes, std::size_t count) {
         }
     }
     return 0;
+}
+
+unsigned char* output_room(std::size_t size) {
+    OutputStream& out = detail::output;
+    if (!out.started) {
+        start_output(out);
+    }
+    if (!out.buffered) {
+        return nullptr;
+    }
+    if (out.buffer + out.count + size > out.base + out.capacity) {
+        std::memmove(out.base, out.buffer, out.count);
+        out.buffer = out.base;
+    }
+    return out.buffer + out.count;
+}
+
+void commit_output(std::size_t count) {
+    OutputStream& out = detail::output;
+    out.count += count;
+    // A block goes out when the byte after it comes, as put_byte sends it.
+    while (out.count > STREAM_BLOCK) {
+        write_all(out, out.buffer, STREAM_BLOCK);
+        out.buffer += STREAM_BLOCK;
+        out.count -= STREAM_BLOCK;
+    }
+    // The block stays a whole STREAM_BLOCK from the buffer's end for
+    // put_byte: it moves by whole blocks from the start of the buffer, which
+    // holds a whole number of them.
 }
 
 unsigned char* read_text_line(unsigned char* buffer, std::size_t capacity, LinePiece* piece) {

@@ -10,6 +10,12 @@
 
 constexpr std::size_t STREAM_BLOCK = 1024;
 
+// Standard output's buffer: the 1024-byte block being filled moves through
+// it, so that a block filter can build its output in place (output_room)
+// and the blocks still go out 1024 bytes at a time.
+constexpr std::size_t OUTPUT_ARENA = 64 * STREAM_BLOCK;
+static_assert(OUTPUT_ARENA % STREAM_BLOCK == 0, "the block moves through the buffer by whole blocks");
+
 // What read_text_line stored: the bytes in front of the line feed (the NUL
 // behind them not counted), and whether the line ended there. A line longer
 // than the capacity comes in pieces, each but the last with `complete` false.
@@ -88,6 +94,16 @@ void end_input_after(std::size_t count);
 // bytes would go; 0.
 int put_output_bytes(const unsigned char* bytes, std::size_t count);
 
+// Room for `size` bytes (at most OUTPUT_ARENA - STREAM_BLOCK) at the end of
+// standard output's buffer, where a filter may build its output in place
+// and put it out with commit_output; null when standard output has no
+// buffer (a device, or no memory for one).
+unsigned char* output_room(std::size_t size);
+
+// Puts out the first `count` bytes of the room output_room gave, as
+// put_output_bytes would put them.
+void commit_output(std::size_t count);
+
 namespace detail {
 
 struct InputStream {
@@ -104,9 +120,11 @@ struct InputStream {
 struct OutputStream {
     int handle;
     bool written;  // a write request was made
-    unsigned char* buffer;
+    unsigned char* buffer;  // the block being filled, within [base, base + capacity)
     std::size_t count;  // bytes collected
     std::size_t room;   // STREAM_BLOCK while a buffer is held, else 0
+    unsigned char* base;
+    std::size_t capacity;  // of the buffer held, or wanted
     bool device;        // a character device, as found at the start
     bool buffered;      // a buffer is wanted (not a device, and one could be had)
     bool started;

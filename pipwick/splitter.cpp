@@ -81,7 +81,7 @@ void add_column(ColumnState& c, std::size_t position) {
 // byte). True when it stopped inside a line, whose rest is then theirs.
 bool pass_plain_text() {
     bool inside_line = false;
-    drive_blocks(nullptr, [&](const unsigned char* p, std::size_t n, unsigned char*) {
+    drive_blocks(nullptr, 0, [&](const unsigned char* p, std::size_t n, unsigned char*) {
         std::size_t i = 0;  // where the line, or the rest of it, begins
         for (;;) {
             if (!inside_line) {

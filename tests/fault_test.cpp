@@ -141,8 +141,8 @@ TEST(Faults, EveryAllocationInTurn) {
                 world.fail_allocation_at = static_cast<long>(k);
                 const int status = run_fake("Tool", tool.body);
                 // The inputs hold no record of 1023 bytes, so only a stream
-                // buffer takes exactly STREAM_BLOCK bytes.
-                if (clean.allocation_sizes[k] == STREAM_BLOCK) {
+                // buffer takes exactly STREAM_BLOCK or OUTPUT_ARENA bytes.
+                if (clean.allocation_sizes[k] == STREAM_BLOCK || clean.allocation_sizes[k] == OUTPUT_ARENA) {
                     EXPECT_EQ(status, clean.status) << tool.name << " allocation " << k;
                     EXPECT_EQ(world.written[OUTPUT_HANDLE], clean.out) << tool.name << " allocation " << k;
                     EXPECT_EQ(world.written[ERROR_HANDLE], "") << tool.name << " allocation " << k;

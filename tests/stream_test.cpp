@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,73 @@ TEST(WriteText, FirstBlockGoesOutWithThe1025thByteCountedAfterTranslation) {
     });
     ASSERT_EQ(world.write_requests.size(), 2u);
     EXPECT_EQ(world.write_requests[1].bytes, "z");
+}
+
+// Output built in place through output_room, mixed with the other ways of
+// writing, in pieces of every size up to the largest room a filter asks for
+// and over many turns of the buffer, makes the same requests as the same
+// bytes put out one way.
+TEST(WriteText, OutputBuiltInPlaceGoesOutInTheSameRequests) {
+    std::vector<std::string> pieces;
+    unsigned long long state = 7;
+    for (std::size_t total = 0; total < 5 * OUTPUT_ARENA;) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        // A piece of the whole room now and then, which fills the buffer to its end.
+        const std::size_t size = (state >> 33) % 4 == 0 ? 3 * STREAM_BLOCK + 64 : (state >> 35) % (3 * STREAM_BLOCK + 64);
+        std::string piece(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            piece[i] = static_cast<char>('a' + (total + i) % 26);
+        }
+        pieces.push_back(piece);
+        total += size;
+    }
+    auto requests = [] {
+        std::vector<std::string> r;
+        for (const WriteRequest& w : world.write_requests) {
+            r.push_back(w.bytes);
+        }
+        return r;
+    };
+    reset_world();
+    run_fake("T", [&] {
+        for (const std::string& piece : pieces) {
+            put_output_bytes(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+            if (piece.size() % 3 != 2) {
+                write_text_byte('.');
+            }
+        }
+    });
+    const std::vector<std::string> plain = requests();
+    for (const bool device : {false, true}) {
+        reset_world();
+        world.character_device[OUTPUT_HANDLE] = device;
+        run_fake("T", [&] {
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                const std::string& piece = pieces[k];
+                const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+                unsigned char* room = k % 5 == 4 ? nullptr : output_room(3 * STREAM_BLOCK + 64);
+                if (room == nullptr) {
+                    put_output_bytes(bytes, piece.size());
+                } else {
+                    std::copy(bytes, bytes + piece.size(), room);
+                    commit_output(piece.size());
+                }
+                if (piece.size() % 3 != 2) {
+                    write_text_byte('.');
+                }
+            }
+        });
+        if (device) {
+            std::string all;
+            for (const std::string& r : plain) {
+                all += r;
+            }
+            EXPECT_EQ(world.written[OUTPUT_HANDLE], all);
+            EXPECT_EQ(world.written[OUTPUT_HANDLE].size(), world.write_requests.size());
+        } else {
+            EXPECT_EQ(requests(), plain);
+        }
+    }
 }
 
 TEST(WriteText, CharacterDeviceIsWrittenByteByByte) {
