@@ -15,7 +15,7 @@
 enum class BlockPath { portable, sse2, avx2, fastest };
 
 #if SJIS_HAVE_SSE2
-// AVX2, and a system that saves the 256-bit registers. Asked of the processor
+// AVX2 with BMI1 and BMI2, and a system that saves the 256-bit registers. Asked of the processor
 // directly: the compiler's own test would ask it at every start.
 inline bool processor_runs_avx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -33,7 +33,7 @@ inline bool processor_runs_avx2() {
         return false;
     }
     __cpuid_count(7, 0, a, b, c, d);
-    return (b & bit_AVX2) != 0;
+    return (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
 #endif
 

@@ -13,6 +13,13 @@ struct Sse2Ops {
     using V = __m128i;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = false;  // the byte shuffle is SSSE3
+    // A constant of a window loop, made once in front of it, as a value the
+    // compiler cannot see through: it then keeps it in a register (or reads
+    // it back from the stack) instead of building it again in every window.
+    static V held(V v) {
+        __asm__("" : "+x"(v));
+        return v;
+    }
     static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
@@ -28,14 +35,18 @@ struct Sse2Ops {
     static V add_saturated(V a, V b) { return _mm_adds_epu8(a, b); }
     // Bytes of `a` where `m` is all ones, of `b` elsewhere.
     static V select(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
-    // All ones in each byte whose bit is set in the low LANES bits of `bits`.
-    static V bytes_of_bits(std::uint64_t bits) {
+    // All ones in each byte whose bit is set in the low LANES bits of `bits`;
+    // the constants made once by bits_constants.
+    struct BitsConstants {
+        V bit;
+    };
+    static BitsConstants bits_constants() { return {Sse2Ops::held(_mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))}; }
+    static V bytes_of_bits(std::uint64_t bits, const BitsConstants& c) {
         V x = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
         x = _mm_unpacklo_epi8(x, x);
         x = _mm_unpacklo_epi16(x, x);
         x = _mm_unpacklo_epi32(x, x);  // byte 0 in lanes 0-7, byte 1 in lanes 8-15
-        const V bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-        return _mm_cmpeq_epi8(_mm_and_si128(x, bit), bit);
+        return _mm_cmpeq_epi8(_mm_and_si128(x, c.bit), c.bit);
     }
 };
 
@@ -43,6 +54,10 @@ struct Avx2Ops {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
     static constexpr bool HAS_SHUFFLE = true;
+    SJIS_AVX2 static V held(V v) {
+        __asm__("" : "+x"(v));
+        return v;
+    }
     SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     SJIS_AVX2 static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
@@ -63,22 +78,29 @@ struct Avx2Ops {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
     }
     SJIS_AVX2 static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
-    SJIS_AVX2 static V bytes_of_bits(std::uint64_t bits) {
+    struct BitsConstants {
+        V spread;  // byte k of the 32 bits into lanes 8k to 8k + 7
+        V bit;
+    };
+    SJIS_AVX2 static BitsConstants bits_constants() {
+        return {held(_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3,
+                                      3, 3, 3, 3)),
+                held(_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
+    }
+    SJIS_AVX2 static V bytes_of_bits(std::uint64_t bits, const BitsConstants& c) {
         const V x = _mm256_set1_epi32(static_cast<int>(bits & 0xFFFFFFFFu));
-        // Byte k of the 32 bits into lanes 8k to 8k + 7.
-        const V spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3,
-                                          3, 3, 3, 3, 3, 3);
-        const V bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-        return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(x, spread), bit), bit);
+        return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(x, c.spread), c.bit), c.bit);
     }
 };
 
-// Code between these is compiled for AVX2.
+// Code between these is compiled for AVX2 and the bit instructions (BMI1,
+// BMI2) that every processor with AVX2 has; the path is taken only where the
+// processor reports all three.
 #if defined(__clang__)
-#define SJIS_BEGIN_AVX2 _Pragma("clang attribute push (__attribute__((target(\"avx2\"))), apply_to = function)")
+#define SJIS_BEGIN_AVX2 _Pragma("clang attribute push (__attribute__((target(\"avx2,bmi,bmi2\"))), apply_to = function)")
 #define SJIS_END_AVX2 _Pragma("clang attribute pop")
 #else
-#define SJIS_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define SJIS_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2\")")
 #define SJIS_END_AVX2 _Pragma("GCC pop_options")
 #endif
 

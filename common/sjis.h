@@ -55,13 +55,13 @@ constexpr bool trail_after(const PairBits& pairs, unsigned width) {
 
 constexpr PairBits resolve_pairs(std::uint64_t lead_range, bool trail_first) {
     const std::uint64_t first = trail_first ? 1 : 0;
-    const std::uint64_t l = lead_range & ~first;
-    const std::uint64_t starts = l & ~(l << 1);
-    // Adding a run's start bit clears the run: this picks the runs that
-    // start on an odd position, whose leads stand on odd positions.
-    const std::uint64_t odd_runs = l & ~(l + (starts & ODD_BITS));
-    const std::uint64_t leads = ((l & ~odd_runs) & EVEN_BITS) | (odd_runs & ODD_BITS);
-    return {leads, (leads << 1) | first};
+    const std::uint64_t leading = lead_range & ~first;
+    // The borrow of the subtraction runs through each run of lead-range
+    // bytes from its start, so that against the odd bits every position of
+    // the run, and the byte behind it, is told by the parity of its distance
+    // from the run's start: the leads, and the bytes after them.
+    const std::uint64_t code = (((leading << 1) | ODD_BITS) - leading) ^ ODD_BITS;
+    return {code & lead_range, code ^ (lead_range | first)};
 }
 
 static_assert(resolve_pairs(0b0, false).trails == 0);

@@ -33,24 +33,41 @@ Outcome run_with(const std::string& input, std::size_t read_limit, Body&& body) 
     return {status, world.written[OUTPUT_HANDLE], world.moved_back};
 }
 
-TEST(PairBits, MatchesAByteByByteScanForEverySixteenBitMask) {
-    for (std::uint32_t mask = 0; mask < (1u << 16); ++mask) {
-        for (const bool trail_first : {false, true}) {
-            std::uint64_t leads = 0;
-            std::uint64_t trails = trail_first ? 1 : 0;
-            bool trail = trail_first;
-            for (unsigned i = 0; i < 16; ++i) {
-                if (trail) {
-                    trail = false;
-                } else if ((mask >> i) & 1) {
-                    leads |= 1ull << i;
-                    trails |= 1ull << (i + 1);
-                    trail = true;
-                }
+// The pairs a byte-by-byte scan finds in a 64-bit mask of lead-range bytes.
+PairBits scanned_pairs(std::uint64_t mask, bool trail_first) {
+    PairBits p{0, trail_first ? 1u : 0u};
+    bool trail = trail_first;
+    for (unsigned i = 0; i < 64; ++i) {
+        if (trail) {
+            trail = false;
+        } else if ((mask >> i) & 1) {
+            p.leads |= 1ull << i;
+            if (i < 63) {
+                p.trails |= 1ull << (i + 1);
             }
+            trail = true;
+        }
+    }
+    return p;
+}
+
+TEST(PairBits, MatchAByteByByteScan) {
+    std::vector<std::uint64_t> masks;
+    // Every 16-bit mask at the start, the middle and the end of the window.
+    for (std::uint64_t mask = 0; mask < (1u << 16); ++mask) {
+        masks.insert(masks.end(), {mask, mask << 24, mask << 48});
+    }
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t r = random();
+        masks.insert(masks.end(), {r, r & random(), r | random(), ~0ull});
+    }
+    for (const std::uint64_t mask : masks) {
+        for (const bool trail_first : {false, true}) {
+            const PairBits want = scanned_pairs(mask, trail_first);
             const PairBits got = resolve_pairs(mask, trail_first);
-            ASSERT_EQ(got.leads, leads) << mask << " " << trail_first;
-            ASSERT_EQ(got.trails, trails) << mask << " " << trail_first;
+            ASSERT_EQ(got.leads, want.leads) << std::hex << mask << " " << trail_first;
+            ASSERT_EQ(got.trails, want.trails) << std::hex << mask << " " << trail_first;
         }
     }
 }
