@@ -73,6 +73,15 @@ std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsi
 
 using Ops = Sse2Ops;
 #include "window_ops.inc"
+
+// insert_markers over a whole window.
+std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width, std::uint64_t boundaries,
+                                  Ops::V markers) {
+    alignas(16) unsigned char local[WINDOW + 16];
+    store_window(local, w);
+    return insert_markers(out, local, width, boundaries, static_cast<unsigned char>(_mm_cvtsi128_si32(markers)));
+}
+
 #include "mark_window.inc"
 }  // namespace sse2_path
 
@@ -127,6 +136,38 @@ std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsi
 
 using Ops = Avx2Ops;
 #include "window_ops.inc"
+
+// insert_markers over a whole window, two groups of 8 bytes in each shuffle:
+// one in each 128-bit lane, the lanes stored in the groups' order.
+std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width, std::uint64_t boundaries,
+                                  __m256i markers) {
+    unsigned char* dst = out;
+    auto source = [](unsigned bits) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(INSERT_PATTERNS[bits & 0xFF].source));
+    };
+    for (unsigned q = 0; q < VECTORS; ++q, boundaries >>= 32) {
+        // Groups 0 and 2 of the 32 bytes in one, 1 and 3 in the other, each
+        // group's 8 bytes in front of 8 markers.
+        const __m256i even = _mm256_unpacklo_epi64(w.v[q], markers);
+        const __m256i odd = _mm256_unpackhi_epi64(w.v[q], markers);
+        const auto bits = static_cast<unsigned>(boundaries);
+        const __m256i even_out = _mm256_shuffle_epi8(
+            even, _mm256_inserti128_si256(_mm256_castsi128_si256(source(bits)), source(bits >> 16), 1));
+        const __m256i odd_out = _mm256_shuffle_epi8(
+            odd, _mm256_inserti128_si256(_mm256_castsi128_si256(source(bits >> 8)), source(bits >> 24), 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(even_out));
+        dst += INSERT_PATTERNS[bits & 0xFF].length;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(odd_out));
+        dst += INSERT_PATTERNS[(bits >> 8) & 0xFF].length;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_extracti128_si256(even_out, 1));
+        dst += INSERT_PATTERNS[(bits >> 16) & 0xFF].length;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_extracti128_si256(odd_out, 1));
+        dst += INSERT_PATTERNS[(bits >> 24) & 0xFF].length;
+    }
+    // The window's last byte, when not taken, has no marker behind it.
+    return static_cast<std::size_t>(dst - out) - (WINDOW - width);
+}
+
 #include "mark_window.inc"
 }  // namespace avx2_path
 SJIS_END_AVX2
