@@ -8,7 +8,7 @@
 #include "sjis.h"
 
 #if SJIS_HAVE_SSE2
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The first position of `p[0, n)` holding a byte below 0x20; n when there is none.
@@ -30,6 +30,34 @@ inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
         }
     }
     return n;
+}
+
+#if SJIS_HAVE_SSE2
+// As find_control_byte, 32 bytes at a time, for a processor with AVX2.
+__attribute__((target("avx2"))) inline std::size_t find_control_byte_avx2(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    const __m256i top = _mm256_set1_epi8(0x1F);
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const auto hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v)));
+        if (hits != 0) {
+            return i + lowest_bit(hits);
+        }
+    }
+    return i + find_control_byte(p + i, n - i);
+}
+#endif
+
+// find_control_byte on `path` (avx2 where the processor has it).
+inline std::size_t find_control_byte(const unsigned char* p, std::size_t n, BlockPath path) {
+#if SJIS_HAVE_SSE2
+    if (path == BlockPath::avx2) {
+        return find_control_byte_avx2(p, n);
+    }
+#else
+    (void)path;
+#endif
+    return find_control_byte(p, n);
 }
 
 // The first position of `p[0, n)` holding a, b or c; n when there is none.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "block_driver.h"
+#include "block_path.h"
 #include "byte_search.h"
 #include "line_pieces.h"
 #include "memory.h"
@@ -81,6 +82,7 @@ void add_column(ColumnState& c, std::size_t position) {
 // byte). True when it stopped inside a line, whose rest is then theirs.
 bool pass_plain_text() {
     bool inside_line = false;
+    BlockPath path = BlockPath::fastest;
     drive_blocks(nullptr, 0, [&](const unsigned char* p, std::size_t n, unsigned char*) {
         std::size_t i = 0;  // where the line, or the rest of it, begins
         for (;;) {
@@ -92,7 +94,8 @@ bool pass_plain_text() {
                     return BlockResult{i, i, BlockResult::stop, p};
                 }
             }
-            const std::size_t j = i + find_control_byte(p + i, n - i);
+            path = definite_block_path(path);
+            const std::size_t j = i + find_control_byte(p + i, n - i, path);
             if (j == n) {
                 inside_line = inside_line || j > i;
                 return BlockResult{n, n, BlockResult::more, p};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "block_path.h"
+#include "byte_search.h"
 #include "sjis.h"
 #include "converter.h"
 #include "fake_platform.h"
@@ -111,12 +112,39 @@ TEST(BlockPaths, TheVectorPathsAreTested) {
 
 TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
 #if SJIS_HAVE_SSE2
-    EXPECT_EQ(best_block_path(), __builtin_cpu_supports("avx2") ? BlockPath::avx2 : BlockPath::sse2);
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    EXPECT_EQ(best_block_path(), avx2 ? BlockPath::avx2 : BlockPath::sse2);
 #else
     EXPECT_EQ(best_block_path(), BlockPath::portable);
 #endif
     EXPECT_EQ(definite_block_path(BlockPath::fastest), best_block_path());
     EXPECT_EQ(definite_block_path(BlockPath::portable), BlockPath::portable);
+}
+
+// The search pipwick's pass-through makes on each path: the first byte below
+// 0x20, among bytes just above it and of the upper half, at every position
+// of every length around the vector widths.
+TEST(BlockPaths, TheControlByteSearchFindsTheFirstOnEveryPath) {
+    const unsigned char around[] = {0x20, 0x7F, 0x80, 0x9F, 0xE0, 0xFF, 'a'};
+    const unsigned char controls[] = {0x00, 0x0A, 0x0D, 0x1A, 0x1F};
+    for (std::size_t n = 0; n <= 130; ++n) {
+        std::vector<unsigned char> text(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            text[i] = around[i % sizeof around];
+        }
+        for (std::size_t at = 0; at <= n; ++at) {
+            std::vector<unsigned char> t = text;
+            if (at < n) {
+                t[at] = controls[(n + at) % sizeof controls];
+                if (at + 1 < n) {
+                    t[at + 1] = 0x00;  // a second one behind the first
+                }
+            }
+            for (const BlockPath path : PATHS) {
+                ASSERT_EQ(find_control_byte(t.data(), n, path), at) << n << " " << at << " " << static_cast<int>(path);
+            }
+        }
+    }
 }
 
 TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
