@@ -114,12 +114,10 @@ constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
 }();
 static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
 
-SJIS_BEGIN_AVX2
-namespace avx2_path {
-
+SJIS_BEGIN_SSSE3
 // As sse2_path::insert_markers, 8 bytes at a time through a byte shuffle.
-std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
-                           std::uint64_t boundaries, unsigned char marker) {
+std::size_t insert_markers_by_shuffle(unsigned char* out, const unsigned char* window, unsigned width,
+                                      std::uint64_t boundaries, unsigned char marker) {
     const __m128i markers = _mm_set1_epi8(static_cast<char>(marker));
     unsigned char* dst = out;
     for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
@@ -132,6 +130,37 @@ std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsi
     }
     // A last group shorter than 8 bytes has no markers behind its end.
     return static_cast<std::size_t>(dst - out) - ((8 - width % 8) % 8);
+}
+
+namespace ssse3_path {
+
+std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                           std::uint64_t boundaries, unsigned char marker) {
+    return insert_markers_by_shuffle(out, window, width, boundaries, marker);
+}
+
+using Ops = Ssse3Ops;
+#include "window_ops.inc"
+
+// insert_markers over a whole window.
+std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width, std::uint64_t boundaries,
+                                  Ops::V markers) {
+    alignas(16) unsigned char local[WINDOW + 16];
+    store_window(local, w);
+    return insert_markers_by_shuffle(out, local, width, boundaries,
+                                     static_cast<unsigned char>(_mm_cvtsi128_si32(markers)));
+}
+
+#include "mark_window.inc"
+}  // namespace ssse3_path
+SJIS_END_SSSE3
+
+SJIS_BEGIN_AVX2
+namespace avx2_path {
+
+std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                           std::uint64_t boundaries, unsigned char marker) {
+    return insert_markers_by_shuffle(out, window, width, boundaries, marker);
 }
 
 using Ops = Avx2Ops;
@@ -179,6 +208,9 @@ std::size_t mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsig
     if (path == BlockPath::avx2) {
         return avx2_path::mark_segment_simd(m, p, k, n, out, o);
     }
+    if (path == BlockPath::ssse3) {
+        return ssse3_path::mark_segment_simd(m, p, k, n, out, o);
+    }
     if (path == BlockPath::sse2) {
         return sse2_path::mark_segment_simd(m, p, k, n, out, o);
     }
@@ -192,6 +224,9 @@ std::size_t mark_full_windows(Marker& m, [[maybe_unused]] BlockPath path, const 
 #if SJIS_HAVE_SSE2
     if (path == BlockPath::avx2) {
         return avx2_path::mark_full_windows(m, p, n, out + o, o);
+    }
+    if (path == BlockPath::ssse3) {
+        return ssse3_path::mark_full_windows(m, p, n, out + o, o);
     }
     if (path == BlockPath::sse2) {
         return sse2_path::mark_full_windows(m, p, n, out + o, o);

@@ -12,7 +12,7 @@
 #define SJIS_HAVE_SSE2 0
 #endif
 
-enum class BlockPath { portable, sse2, avx2, fastest };
+enum class BlockPath { portable, sse2, ssse3, avx2, fastest };
 
 #if SJIS_HAVE_SSE2
 // AVX2 with BMI1 and BMI2, and a system that saves the 256-bit registers. Asked of the processor
@@ -37,12 +37,21 @@ inline bool processor_runs_avx2() {
 }
 #endif
 
+#if SJIS_HAVE_SSE2
+// SSSE3's byte shuffle.
+inline bool processor_runs_ssse3() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    __cpuid(1, a, b, c, d);
+    return (c & bit_SSSE3) != 0;
+}
+#endif
+
 // The fastest path this processor runs.
 inline BlockPath best_block_path() {
 #if SJIS_HAVE_SSE2
     static BlockPath best = BlockPath::fastest;
     if (best == BlockPath::fastest) {
-        best = processor_runs_avx2() ? BlockPath::avx2 : BlockPath::sse2;
+        best = processor_runs_avx2() ? BlockPath::avx2 : processor_runs_ssse3() ? BlockPath::ssse3 : BlockPath::sse2;
     }
     return best;
 #else
@@ -58,5 +67,6 @@ inline BlockPath definite_block_path(BlockPath path) {
 // Whether this processor runs `path` as asked.
 inline bool block_path_available(BlockPath path) {
     return path == BlockPath::portable || path == BlockPath::fastest ||
-           (SJIS_HAVE_SSE2 && (path == BlockPath::sse2 || best_block_path() == BlockPath::avx2));
+           (SJIS_HAVE_SSE2 && (path == BlockPath::sse2 || best_block_path() == BlockPath::avx2 ||
+                               (path == BlockPath::ssse3 && best_block_path() == BlockPath::ssse3)));
 }

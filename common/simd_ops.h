@@ -1,5 +1,5 @@
 // The vector operations the block filters use, as one interface over SSE2
-// (16 bytes) and AVX2 (32 bytes). window_ops.inc builds on them.
+// (16 bytes), SSE2 with SSSE3's byte shuffle, and AVX2 (32 bytes). window_ops.inc builds on them.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,17 @@ struct Sse2Ops {
     }
 };
 
+#define SJIS_SSSE3 __attribute__((target("ssse3")))
+
+// SSE2 with the byte shuffle of SSSE3.
+struct Ssse3Ops : Sse2Ops {
+    static constexpr bool HAS_SHUFFLE = true;
+    // A 16-entry table, and a byte shuffle through it: an index with its
+    // high bit set gives 0.
+    SJIS_SSSE3 static V table16(const std::uint8_t* t) { return _mm_loadu_si128(reinterpret_cast<const V*>(t)); }
+    SJIS_SSSE3 static V shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
+};
+
 struct Avx2Ops {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
@@ -92,6 +103,15 @@ struct Avx2Ops {
         return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(x, c.spread), c.bit), c.bit);
     }
 };
+
+// Code between these is compiled for SSSE3.
+#if defined(__clang__)
+#define SJIS_BEGIN_SSSE3 _Pragma("clang attribute push (__attribute__((target(\"ssse3\"))), apply_to = function)")
+#define SJIS_END_SSSE3 _Pragma("clang attribute pop")
+#else
+#define SJIS_BEGIN_SSSE3 _Pragma("GCC push_options") _Pragma("GCC target(\"ssse3\")")
+#define SJIS_END_SSSE3 _Pragma("GCC pop_options")
+#endif
 
 // Code between these is compiled for AVX2 and the bit instructions (BMI1,
 // BMI2) that every processor with AVX2 has; the path is taken only where the

@@ -77,6 +77,14 @@ using Ops = Sse2Ops;
 #include "convert_window.inc"
 }  // namespace sse2_path
 
+SJIS_BEGIN_SSSE3
+namespace ssse3_path {
+using Ops = Ssse3Ops;
+#include "window_ops.inc"
+#include "convert_window.inc"
+}  // namespace ssse3_path
+SJIS_END_SSSE3
+
 SJIS_BEGIN_AVX2
 namespace avx2_path {
 using Ops = Avx2Ops;
@@ -92,6 +100,9 @@ std::size_t convert_segment(Converter& c, const unsigned char* p, std::size_t k,
     if (c.ascii != AsciiRule::other) {
         if (c.path == BlockPath::avx2) {
             return avx2_path::convert_segment_simd(c, p, k, n, out, o);
+        }
+        if (c.path == BlockPath::ssse3) {
+            return ssse3_path::convert_segment_simd(c, p, k, n, out, o);
         }
         if (c.path == BlockPath::sse2) {
             return sse2_path::convert_segment_simd(c, p, k, n, out, o);
@@ -112,6 +123,9 @@ std::size_t convert_full_windows(Converter& c, const unsigned char* p, std::size
     if (c.ascii != AsciiRule::other) {
         if (c.path == BlockPath::avx2) {
             return avx2_path::convert_full_windows(c, p, n, out);
+        }
+        if (c.path == BlockPath::ssse3) {
+            return ssse3_path::convert_full_windows(c, p, n, out);
         }
         if (c.path == BlockPath::sse2) {
             return sse2_path::convert_full_windows(c, p, n, out);

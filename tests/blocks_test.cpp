@@ -95,7 +95,7 @@ const std::size_t READ_LIMITS[] = {1, 3, 15, 16, 17, 63, 64, 65, 255, 256, 1000,
 // The paths this processor runs; the others would only repeat the portable one.
 const std::vector<BlockPath> PATHS = [] {
     std::vector<BlockPath> paths;
-    for (const BlockPath path : {BlockPath::portable, BlockPath::sse2, BlockPath::avx2}) {
+    for (const BlockPath path : {BlockPath::portable, BlockPath::sse2, BlockPath::ssse3, BlockPath::avx2}) {
         if (block_path_available(path)) {
             paths.push_back(path);
         }
@@ -113,7 +113,9 @@ TEST(BlockPaths, TheVectorPathsAreTested) {
 TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
 #if SJIS_HAVE_SSE2
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    EXPECT_EQ(best_block_path(), avx2 ? BlockPath::avx2 : BlockPath::sse2);
+    EXPECT_EQ(best_block_path(), avx2                                ? BlockPath::avx2
+                                 : __builtin_cpu_supports("ssse3") ? BlockPath::ssse3
+                                                                   : BlockPath::sse2);
 #else
     EXPECT_EQ(best_block_path(), BlockPath::portable);
 #endif

@@ -40,7 +40,7 @@ std::vector<Tool> all_tools() {
         {"pipwick, defaults", [] { pipwick_with({}); }},
     };
     const std::pair<const char*, BlockPath> paths[] = {
-        {"portable", BlockPath::portable}, {"sse2", BlockPath::sse2}, {"avx2", BlockPath::avx2}};
+        {"portable", BlockPath::portable}, {"sse2", BlockPath::sse2}, {"ssse3", BlockPath::ssse3}, {"avx2", BlockPath::avx2}};
     for (const auto& [name, path] : paths) {
         if (!block_path_available(path)) {
             continue;
