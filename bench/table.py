@@ -62,3 +62,11 @@ for line in (work / "memory.txt").read_text().split("\n"):
     if line:
         tool, big, small = line.split()
         print(f"| {tool} | {big} | {small} |")
+print()
+print("| instructions per byte of Shift-JIS text | SSSE3 path | SSE2 path | target without AVX2 |")
+print("|---|---|---|---|")
+PATH_TARGETS = {"wimbrel": "≤ 3", "tavagar": "≤ 3", "burnetto": "≤ 4", "pipwick": "≤ 3"}
+for line in (work / "paths.txt").read_text().split("\n"):
+    if line:
+        tool, ssse3, sse2 = line.split()
+        print(f"| {tool} | {ssse3} | {sse2} | {PATH_TARGETS[tool]} |")

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 
 #include "block_driver.h"
 #include "block_path.h"
@@ -142,13 +143,22 @@ std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsi
 using Ops = Ssse3Ops;
 #include "window_ops.inc"
 
-// insert_markers over a whole window.
+// insert_markers over a whole window, each group of 8 bytes put in front of
+// 8 markers straight from the window's registers.
 std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width, std::uint64_t boundaries,
-                                  Ops::V markers) {
-    alignas(16) unsigned char local[WINDOW + 16];
-    store_window(local, w);
-    return insert_markers_by_shuffle(out, local, width, boundaries,
-                                     static_cast<unsigned char>(_mm_cvtsi128_si32(markers)));
+                                  __m128i markers) {
+    unsigned char* dst = out;
+    for (unsigned q = 0; q < VECTORS; ++q) {
+        for (const __m128i group : {_mm_unpacklo_epi64(w.v[q], markers), _mm_unpackhi_epi64(w.v[q], markers)}) {
+            const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                             _mm_shuffle_epi8(group, _mm_load_si128(reinterpret_cast<const __m128i*>(p.source))));
+            dst += p.length;
+            boundaries >>= 8;
+        }
+    }
+    // The window's last byte, when not taken, has no marker behind it.
+    return static_cast<std::size_t>(dst - out) - (WINDOW - width);
 }
 
 #include "mark_window.inc"

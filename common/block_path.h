@@ -52,6 +52,12 @@ inline BlockPath best_block_path() {
     static BlockPath best = BlockPath::fastest;
     if (best == BlockPath::fastest) {
         best = processor_runs_avx2() ? BlockPath::avx2 : processor_runs_ssse3() ? BlockPath::ssse3 : BlockPath::sse2;
+#if defined(SJIS_WIDEST_PATH)
+        // A build that measures a narrower path.
+        constexpr auto widest = static_cast<BlockPath>(SJIS_WIDEST_PATH);
+        static_assert(widest == BlockPath::sse2 || widest == BlockPath::ssse3);
+        best = best > widest ? widest : best;
+#endif
     }
     return best;
 #else
