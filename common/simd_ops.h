@@ -59,6 +59,19 @@ struct Ssse3Ops : Sse2Ops {
     // high bit set gives 0.
     SJIS_SSSE3 static V table16(const std::uint8_t* t) { return _mm_loadu_si128(reinterpret_cast<const V*>(t)); }
     SJIS_SSSE3 static V shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
+    // bytes_of_bits with one shuffle in place of the unpacking.
+    struct BitsConstants {
+        V spread;  // byte k of the 16 bits into lanes 8k to 8k + 7
+        V bit;
+    };
+    SJIS_SSSE3 static BitsConstants bits_constants() {
+        return {held(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1)),
+                held(_mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
+    }
+    SJIS_SSSE3 static V bytes_of_bits(std::uint64_t bits, const BitsConstants& c) {
+        const V x = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
+        return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(x, c.spread), c.bit), c.bit);
+    }
 };
 
 struct Avx2Ops {
