@@ -21,9 +21,10 @@ struct Marker {
     bool trail;  // the next byte is the second byte of a pair
 };
 
-// Marks p[k, n) up to the next byte below 0x20 into out; its position, or n.
-std::size_t mark_segment_portable(Marker& m, const unsigned char* p, std::size_t k, std::size_t n,
-                                  unsigned char* out, std::size_t& o) {
+// Marks p[k, n) up to the next byte below 0x20 into out; where it stopped
+// (or n), and the bytes written.
+Segment mark_segment_portable(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
+    std::size_t o = 0;
     for (; k < n && p[k] >= 0x20; ++k) {
         const unsigned char b = p[k];
         if (m.trail) {
@@ -40,7 +41,7 @@ std::size_t mark_segment_portable(Marker& m, const unsigned char* p, std::size_t
         }
         out[o++] = b;
     }
-    return k;
+    return {k, o};
 }
 
 #if SJIS_HAVE_SSE2
@@ -212,57 +213,61 @@ std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned 
 SJIS_END_AVX2
 #endif
 
-std::size_t mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t k, std::size_t n,
-                         unsigned char* out, std::size_t& o) {
+Segment mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t k, std::size_t n,
+                     unsigned char* out) {
 #if SJIS_HAVE_SSE2
     if (path == BlockPath::avx2) {
-        return avx2_path::mark_segment_simd(m, p, k, n, out, o);
+        return avx2_path::mark_segment_simd(m, p, k, n, out);
     }
     if (path == BlockPath::ssse3) {
-        return ssse3_path::mark_segment_simd(m, p, k, n, out, o);
+        return ssse3_path::mark_segment_simd(m, p, k, n, out);
     }
     if (path == BlockPath::sse2) {
-        return sse2_path::mark_segment_simd(m, p, k, n, out, o);
+        return sse2_path::mark_segment_simd(m, p, k, n, out);
     }
 #endif
-    return mark_segment_portable(m, p, k, n, out, o);
+    return mark_segment_portable(m, p, k, n, out);
 }
 
-// Whole windows while the DOS rules change nothing in them; the bytes taken.
-std::size_t mark_full_windows(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
-                              std::size_t& o) {
+// Whole windows while the DOS rules change nothing in them; the bytes taken
+// and the bytes written.
+Segment mark_full_windows(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t n,
+                          unsigned char* out) {
 #if SJIS_HAVE_SSE2
     if (path == BlockPath::avx2) {
-        return avx2_path::mark_full_windows(m, p, n, out + o, o);
+        return avx2_path::mark_full_windows(m, p, n, out);
     }
     if (path == BlockPath::ssse3) {
-        return ssse3_path::mark_full_windows(m, p, n, out + o, o);
+        return ssse3_path::mark_full_windows(m, p, n, out);
     }
     if (path == BlockPath::sse2) {
-        return sse2_path::mark_full_windows(m, p, n, out + o, o);
+        return sse2_path::mark_full_windows(m, p, n, out);
     }
 #else
     (void)m;
     (void)p;
     (void)n;
     (void)out;
-    (void)o;
 #endif
-    return 0;
+    return {0, 0};
 }
 
-// Marks a block; the bytes consumed, and whether the last is the 0x1A that
-// ends the input.
-std::size_t mark_block(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out,
-                       std::size_t& o, bool& ctrl_z) {
+// Marks a block: the bytes consumed (the last of them the 0x1A that ends the
+// input, where one does) and the bytes written.
+BlockResult mark_block(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
+    std::size_t o = 0;
     for (;;) {
         if (n - i >= 64) {
-            i += mark_full_windows(m, path, p + i, n - i, out, o);
+            const Segment windows = mark_full_windows(m, path, p + i, n - i, out + o);
+            i += windows.end;
+            o += windows.written;
         }
         // Up to the next window at most, so that whole windows take over again.
         const std::size_t limit = n - i > 128 ? i + 128 : n;
-        i = mark_segment(m, path, p, i, limit, out, o);
+        const Segment segment = mark_segment(m, path, p, i, limit, out + o);
+        i = segment.end;
+        o += segment.written;
         if (i >= n) {
             break;
         }
@@ -274,8 +279,7 @@ std::size_t mark_block(Marker& m, BlockPath path, const unsigned char* p, std::s
             continue;
         }
         if (b == 0x1A) {
-            ctrl_z = true;
-            return i;
+            return {i, o, BlockResult::ctrl_z};
         }
         // A control byte: the second byte of a pair, or a single byte that closes a run.
         if (m.trail) {
@@ -289,7 +293,7 @@ std::size_t mark_block(Marker& m, BlockPath path, const unsigned char* p, std::s
         }
         out[o++] = b;
     }
-    return n;
+    return {n, o, BlockResult::more};
 }
 
 }  // namespace
@@ -301,10 +305,7 @@ int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
     unsigned char out[3 * STREAM_BLOCK + 64];
     drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         path = definite_block_path(path);
-        std::size_t written = 0;
-        bool ctrl_z = false;
-        const std::size_t consumed = mark_block(m, path, p, n, o, written, ctrl_z);
-        return BlockResult{consumed, written, ctrl_z ? BlockResult::ctrl_z : BlockResult::more};
+        return mark_block(m, path, p, n, o);
     });
     return 0;
 }

@@ -19,6 +19,13 @@ struct BlockResult {
     const unsigned char* output = nullptr;  // where the output stands, when not where the kernel was told
 };
 
+// What a kernel's segment function did: where in the span it stopped, and
+// the bytes it wrote from the start of the output it was given.
+struct Segment {
+    std::size_t end;
+    std::size_t written;
+};
+
 // Runs `kernel(data, size, out)`, which returns a BlockResult, over standard
 // input until its end, a Ctrl-Z or a stop. The kernel writes what it makes
 // of one span (STREAM_BLOCK bytes of input at most) to `out`, room for

@@ -45,13 +45,15 @@ constexpr bool is_special(unsigned char b) {
     return b == '\r' || b == '\n' || b == 0x1A || b == 0;
 }
 
-// Converts p[k, n) up to the next CR, LF, 0x1A or NUL into out; its position, or n.
-std::size_t convert_segment_portable(Converter& c, const unsigned char* p, std::size_t k, std::size_t n,
-                                     unsigned char* out, std::size_t& o) {
+// Converts p[k, n) up to the next CR, LF, 0x1A or NUL into out; where it
+// stopped (or n), and the bytes written.
+Segment convert_segment_portable(Converter& c, const unsigned char* p, std::size_t k, std::size_t n,
+                                 unsigned char* out) {
+    std::size_t o = 0;
     for (; k < n; ++k) {
         const unsigned char b = p[k];
         if (is_special(b)) {
-            return k;
+            return {k, o};
         }
         if (!c.converting || c.trail) {
             out[o++] = b;
@@ -63,7 +65,7 @@ std::size_t convert_segment_portable(Converter& c, const unsigned char* p, std::
             out[o++] = (*c.map)[b];
         }
     }
-    return n;
+    return {n, o};
 }
 
 constexpr bool starts_plain_line(unsigned char b) {
@@ -94,28 +96,22 @@ using Ops = Avx2Ops;
 SJIS_END_AVX2
 #endif
 
-std::size_t convert_segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out,
-                            std::size_t& o) {
+Segment convert_segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
 #if SJIS_HAVE_SSE2
     if (c.ascii != AsciiRule::other) {
         if (c.path == BlockPath::avx2) {
-            return avx2_path::convert_segment_simd(c, p, k, n, out, o);
+            return avx2_path::convert_segment_simd(c, p, k, n, out);
         }
         if (c.path == BlockPath::ssse3) {
-            return ssse3_path::convert_segment_simd(c, p, k, n, out, o);
+            return ssse3_path::convert_segment_simd(c, p, k, n, out);
         }
         if (c.path == BlockPath::sse2) {
-            return sse2_path::convert_segment_simd(c, p, k, n, out, o);
+            return sse2_path::convert_segment_simd(c, p, k, n, out);
         }
     }
 #endif
-    return convert_segment_portable(c, p, k, n, out, o);
+    return convert_segment_portable(c, p, k, n, out);
 }
-
-struct BlockEnd {
-    std::size_t consumed;
-    bool ctrl_z;  // the last byte consumed is the 0x1A that ends the input
-};
 
 // Whole windows while the line rules change nothing in them; the bytes taken.
 std::size_t convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
@@ -140,8 +136,11 @@ std::size_t convert_full_windows(Converter& c, const unsigned char* p, std::size
     return 0;
 }
 
-BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out, std::size_t& o) {
+// Converts a block: the bytes consumed (the last of them the 0x1A that ends
+// the input, where one does) and the bytes written.
+BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
+    std::size_t o = 0;
     while (i < n) {
         // The common case, a window the line rules change nothing in.
         if (n - i >= 64 && (c.line_start || c.mode == LineMode::text)) {
@@ -159,7 +158,7 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
                 continue;
             }
             if (b == 0x1A) {
-                return {i + 1, true};
+                return {i + 1, o, BlockResult::ctrl_z};
             }
             c.line_start = false;
             c.trail = false;
@@ -175,10 +174,10 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
         if (c.mode != LineMode::text) {
             const std::size_t j = i + find_first_of3(p + i, n - i, '\n', 0x1A, '\n');
             if (j == n) {
-                return {n, false};
+                return {n, o, BlockResult::more};
             }
             if (p[j] == 0x1A) {
-                return {j + 1, true};
+                return {j + 1, o, BlockResult::ctrl_z};
             }
             if (c.mode == LineMode::cut) {
                 out[o++] = '\r';
@@ -188,9 +187,11 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
             i = j + 1;
             continue;
         }
-        const std::size_t j = convert_segment(c, p, i, n, out, o);
+        const Segment segment = convert_segment(c, p, i, n, out + o);
+        o += segment.written;
+        const std::size_t j = segment.end;
         if (j == n) {
-            return {n, false};
+            return {n, o, BlockResult::more};
         }
         std::size_t next = j + 1;
         switch (p[j]) {
@@ -203,7 +204,7 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
             c.mode = LineMode::cut;
             break;
         case 0x1A:
-            return {j + 1, true};
+            return {j + 1, o, BlockResult::ctrl_z};
         default:
             if (p[j] != '\r') {
                 // Another control byte: text like any single byte.
@@ -222,7 +223,7 @@ BlockEnd convert_block(Converter& c, const unsigned char* p, std::size_t n, unsi
         }
         i = next;
     }
-    return {n, false};
+    return {n, o, BlockResult::more};
 }
 
 }  // namespace
@@ -233,9 +234,7 @@ int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     unsigned char out[2 * STREAM_BLOCK + 64];
     drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         c.path = definite_block_path(c.path);
-        std::size_t written = 0;
-        const BlockEnd end = convert_block(c, p, n, o, written);
-        return BlockResult{end.consumed, written, end.ctrl_z ? BlockResult::ctrl_z : BlockResult::more};
+        return convert_block(c, p, n, o);
     });
     // A last line without a line feed.
     if (!c.line_start && c.mode != LineMode::control) {
