@@ -3,6 +3,7 @@
 // the converter's 256-byte line pieces fall everywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -113,9 +114,11 @@ TEST(BlockPaths, TheVectorPathsAreTested) {
 TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
 #if SJIS_HAVE_SSE2
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    EXPECT_EQ(best_block_path(), avx2                                ? BlockPath::avx2
-                                 : __builtin_cpu_supports("ssse3") ? BlockPath::ssse3
-                                                                   : BlockPath::sse2);
+    BlockPath expected = avx2 ? BlockPath::avx2 : __builtin_cpu_supports("ssse3") ? BlockPath::ssse3 : BlockPath::sse2;
+#if defined(SJIS_WIDEST_PATH)
+    expected = std::min(expected, static_cast<BlockPath>(SJIS_WIDEST_PATH));  // a build held to a narrower path
+#endif
+    EXPECT_EQ(best_block_path(), expected);
 #else
     EXPECT_EQ(best_block_path(), BlockPath::portable);
 #endif
