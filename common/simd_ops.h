@@ -126,9 +126,8 @@ struct Avx2Ops {
 #define SJIS_END_SSSE3 _Pragma("GCC pop_options")
 #endif
 
-// Code between these is compiled for AVX2 and the bit instructions (BMI1,
-// BMI2) that every processor with AVX2 has; the path is taken only where the
-// processor reports all three.
+// Code between these is compiled for AVX2 and the bit instructions BMI1 and
+// BMI2; the path is taken only where the processor reports all three.
 #if defined(__clang__)
 #define SJIS_BEGIN_AVX2 _Pragma("clang attribute push (__attribute__((target(\"avx2,bmi,bmi2\"))), apply_to = function)")
 #define SJIS_END_AVX2 _Pragma("clang attribute pop")
