@@ -117,9 +117,10 @@ constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
 static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
 
 SJIS_BEGIN_SSSE3
-// As sse2_path::insert_markers, 8 bytes at a time through a byte shuffle.
-std::size_t insert_markers_by_shuffle(unsigned char* out, const unsigned char* window, unsigned width,
-                                      std::uint64_t boundaries, unsigned char marker) {
+// As sse2_path::insert_markers, 8 bytes at a time through a byte shuffle;
+// the SSSE3 and AVX2 paths' own.
+std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                           std::uint64_t boundaries, unsigned char marker) {
     const __m128i markers = _mm_set1_epi8(static_cast<char>(marker));
     unsigned char* dst = out;
     for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
@@ -135,11 +136,6 @@ std::size_t insert_markers_by_shuffle(unsigned char* out, const unsigned char* w
 }
 
 namespace ssse3_path {
-
-std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
-                           std::uint64_t boundaries, unsigned char marker) {
-    return insert_markers_by_shuffle(out, window, width, boundaries, marker);
-}
 
 using Ops = Ssse3Ops;
 #include "window_ops.inc"
@@ -168,11 +164,6 @@ SJIS_END_SSSE3
 
 SJIS_BEGIN_AVX2
 namespace avx2_path {
-
-std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
-                           std::uint64_t boundaries, unsigned char marker) {
-    return insert_markers_by_shuffle(out, window, width, boundaries, marker);
-}
 
 using Ops = Avx2Ops;
 #include "window_ops.inc"
