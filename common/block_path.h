@@ -35,9 +35,7 @@ inline bool processor_runs_avx2() {
     __cpuid_count(7, 0, a, b, c, d);
     return (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
-#endif
 
-#if SJIS_HAVE_SSE2
 // SSSE3's byte shuffle.
 inline bool processor_runs_ssse3() {
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -70,9 +68,8 @@ inline BlockPath definite_block_path(BlockPath path) {
     return path == BlockPath::fastest ? best_block_path() : path;
 }
 
-// Whether this processor runs `path` as asked.
+// Whether this processor runs `path` as asked: each vector path runs where
+// a wider one does.
 inline bool block_path_available(BlockPath path) {
-    return path == BlockPath::portable || path == BlockPath::fastest ||
-           (SJIS_HAVE_SSE2 && (path == BlockPath::sse2 || best_block_path() == BlockPath::avx2 ||
-                               (path == BlockPath::ssse3 && best_block_path() == BlockPath::ssse3)));
+    return path == BlockPath::portable || path == BlockPath::fastest || (SJIS_HAVE_SSE2 && path <= best_block_path());
 }

@@ -84,6 +84,7 @@ bool pass_plain_text() {
     bool inside_line = false;
     BlockPath path = BlockPath::fastest;
     drive_blocks(nullptr, 0, [&](const unsigned char* p, std::size_t n, unsigned char*) {
+        path = definite_block_path(path);
         std::size_t i = 0;  // where the line, or the rest of it, begins
         for (;;) {
             if (!inside_line) {
@@ -94,7 +95,6 @@ bool pass_plain_text() {
                     return BlockResult{i, i, BlockResult::stop, p};
                 }
             }
-            path = definite_block_path(path);
             const std::size_t j = i + find_control_byte(p + i, n - i, path);
             if (j == n) {
                 inside_line = inside_line || j > i;
