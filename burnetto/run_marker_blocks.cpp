@@ -92,7 +92,7 @@ std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned 
 // bytes in its low half and the marker in its high half.
 struct InsertPattern {
     alignas(32) unsigned char source[16];
-    unsigned length;
+    std::size_t length;  // as wide as a pointer's offset, added from memory
 };
 constexpr unsigned char MARKER_LANE = 8;
 
@@ -110,7 +110,7 @@ constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
         for (; n < 16; ++n) {
             p.source[n] = 0x80;
         }
-        p.length = 8 + static_cast<unsigned>(std::popcount(bits));
+        p.length = 8 + static_cast<std::size_t>(std::popcount(bits));
     }
     return patterns;
 }();

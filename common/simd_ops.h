@@ -20,6 +20,14 @@ struct Sse2Ops {
         __asm__("" : "+x"(v));
         return v;
     }
+    // The index of the lowest set bit of a mask that has one, as a 64-bit
+    // index: one bit scan, where the builtin without BMI1 costs three
+    // instructions (a register cleared, the scan, a sign extension).
+    static std::uint64_t lowest_bit(std::uint64_t mask) {
+        std::uint64_t index;
+        __asm__("bsfq %1, %0" : "=r"(index) : "rm"(mask) : "cc");
+        return index;
+    }
     static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
@@ -82,6 +90,8 @@ struct Avx2Ops {
         __asm__("" : "+x"(v));
         return v;
     }
+    // Inlined into the AVX2 code, which has BMI1: one tzcnt.
+    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<unsigned>(__builtin_ctzll(mask)); }
     SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     SJIS_AVX2 static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }

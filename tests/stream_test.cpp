@@ -361,7 +361,8 @@ TEST(WriteText, PartialAndInterruptedWritesGoOn) {
 TEST(EndRun, StatusKeepsItsLowEightBits) {
     for (const auto& [given, exited] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {256, 0}, {257, 1}}) {
         reset_world();
-        EXPECT_EQ(run_fake("T", [&] { end_run(given); }), exited) << given;
+        const int status = given;
+        EXPECT_EQ(run_fake("T", [status] { end_run(status); }), exited) << given;
     }
 }
 
