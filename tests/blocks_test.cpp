@@ -193,13 +193,15 @@ TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
 
 // Short CR LF lines, the windows running on across them, with a byte that
 // needs the line rules at every position: a lead byte that ends its line, a
-// control line, a lone CR, a bare line feed, a NUL.
+// control line (also behind a CR, which is no byte of its line), a lone CR,
+// a bare line feed, a NUL.
 TEST(ConverterBlocks, MatchThePlainConverterAcrossLineEnds) {
     std::string text;
     for (int i = 0; text.size() < 700; ++i) {
         text += i % 3 == 0 ? "kiwi \x82\xa0 [ab]\r\n" : i % 3 == 1 ? "\xb1\xc3 \x88\x9f\x88z\r\n" : "\r\n";
     }
-    const std::string inserts[] = {"\x82", "\x82\r\n", "\r\n#", "\r\n@", "\r", "\n", "\0"s, "\x82\r\na", "\x1a"};
+    const std::string inserts[] = {"\x82", "\x82\r\n", "\r\n#", "\r\n@", "\r\n\r#", "\r\n\r@",
+                                   "\r",    "\n",        "\0"s,   "\x82\r\na", "\x1a"};
     for (const std::string& insert : inserts) {
         for (std::size_t at = 0; at <= 300; ++at) {
             const std::string input = text.substr(0, at) + insert + text.substr(at);

@@ -56,6 +56,14 @@ std::string long_lines() {
     return s + "@" + std::string(300, ',') + "\r\n" + std::string(9000, 'r') + "\r\n#\r\n";
 }
 
+// A control line behind a CR, which is no byte of its line, where that CR
+// is the 64th byte from the start of the input, then at the 64th byte of
+// the lines behind it.
+std::string control_behind_cr() {
+    return std::string(61, 'a') + "\r\n\r#\r\nabc\r\n" + std::string(53, 'b') + "\r\n\r@\r\nabc\r\n" +
+           std::string(56, 'c') + "\r\nabc\r\n";
+}
+
 struct Case {
     const char* name;
     std::string input;
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
         {"empty", ""},
         {"all_bytes", all_bytes()},
         {"long_lines", long_lines()},
+        {"control_behind_cr", control_behind_cr()},
         {"control", "abc\r\n#\r\nabc\r\n#again\r\n@x\r\n[m]\x81\x81" "a\r\n@\r\n\x83" "a\x82"},
         {"ctrl_z", "ab\x82\r\n\x82\xa0xy\x1a" "behind\r\n"},
         {"worked", "Stock list\r\n@---,----,--\r\nK001 PEAR 12\r\nK002 FIG\r\n#\r\nend\r\n#\r\n"},
