@@ -219,6 +219,35 @@ TEST(ConverterBlocks, MatchThePlainConverterAcrossLineEnds) {
     }
 }
 
+// Every four bytes drawn from those the line rules look at, standing across
+// the end of the first 64-byte window (its last byte taken, or left to the
+// next window with a CR), behind plain text and in front of more lines.
+template <typename Check>
+void across_the_first_window_end(const std::string& alphabet, Check&& check) {
+    const std::string rest = "tail\r\n" + std::string(70, 'r') + "\r\nend\r\n";
+    for (std::size_t word = 0; word < alphabet.size() * alphabet.size() * alphabet.size() * alphabet.size(); ++word) {
+        std::string four;
+        for (std::size_t w = word, k = 0; k < 4; ++k, w /= alphabet.size()) {
+            four += alphabet[w % alphabet.size()];
+        }
+        for (std::size_t at = 58; at <= 66; ++at) {
+            check(std::string(at, 'x') + four + rest, four, at);
+        }
+    }
+}
+
+TEST(ConverterBlocks, MatchThePlainConverterAcrossTheFirstWindowEnd) {
+    across_the_first_window_end("\r\n#\x82" "a\0"s, [](const std::string& input, const std::string& four, std::size_t at) {
+        for (const ByteMap* map : {&forward_map, &reverse_map}) {
+            const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
+            for (const BlockPath path : PATHS) {
+                const Outcome fast = run_with(input, 0, [&] { return run_switched_converter_blocks(*map, path); });
+                ASSERT_EQ(fast, plain) << hex(four) << " at " << at;
+            }
+        }
+    });
+}
+
 TEST(MarkerBlocks, MatchThePlainMarkerOnRandomInputs) {
     std::mt19937 random(5);
     for (int round = 0; round < 200; ++round) {
@@ -259,6 +288,16 @@ TEST(MarkerBlocks, MatchThePlainMarkerAcrossLineEnds) {
             }
         }
     }
+}
+
+TEST(MarkerBlocks, MatchThePlainMarkerAcrossTheFirstWindowEnd) {
+    across_the_first_window_end("\r\n\x82" "a\0\x1a"s, [](const std::string& input, const std::string& four, std::size_t at) {
+        const Outcome plain = run_with(input, 0, [] { return mark_runs(PLAIN_MARKER); });
+        for (const BlockPath path : PATHS) {
+            const Outcome fast = run_with(input, 0, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
+            ASSERT_EQ(fast, plain) << hex(four) << " at " << at;
+        }
+    });
 }
 
 TEST(MarkerBlocks, MatchThePlainMarkerAtEveryPosition) {
