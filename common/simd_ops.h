@@ -41,16 +41,17 @@ struct Sse2Ops {
     static V exclusive(V a, V b) { return _mm_xor_si128(a, b); }
     static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
     static V add_saturated(V a, V b) { return _mm_adds_epu8(a, b); }
-    // Bytes of `a` where `m` is all ones, of `b` elsewhere.
-    static V select(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
-    // All ones in each byte whose bit is set in the low LANES bits of `bits`;
-    // the constants made once by bits_constants.
+    // The bits of `b` where `m` has none.
+    static V but_not(V m, V b) { return _mm_andnot_si128(m, b); }
+    // All ones in each byte of vector q of a window whose bit is set in
+    // `bits`, one bit for each byte of the window; the constants made once
+    // by bits_constants.
     struct BitsConstants {
         V bit;
     };
     static BitsConstants bits_constants() { return {Sse2Ops::held(_mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))}; }
-    static V bytes_of_bits(std::uint64_t bits, const BitsConstants& c) {
-        V x = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
+    static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+        V x = _mm_cvtsi32_si128(static_cast<int>((bits >> (LANES * q)) & 0xFFFF));
         x = _mm_unpacklo_epi8(x, x);
         x = _mm_unpacklo_epi16(x, x);
         x = _mm_unpacklo_epi32(x, x);  // byte 0 in lanes 0-7, byte 1 in lanes 8-15
@@ -67,18 +68,23 @@ struct Ssse3Ops : Sse2Ops {
     // high bit set gives 0.
     SJIS_SSSE3 static V table16(const std::uint8_t* t) { return _mm_loadu_si128(reinterpret_cast<const V*>(t)); }
     SJIS_SSSE3 static V shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
-    // bytes_of_bits with one shuffle in place of the unpacking.
+    // bytes_of_bits with one shuffle in place of the unpacking: the window's
+    // bits go into a register once, and each vector takes its two bytes of
+    // them, each into 8 lanes.
     struct BitsConstants {
-        V spread;  // byte k of the 16 bits into lanes 8k to 8k + 7
         V bit;
     };
+    alignas(16) static constexpr unsigned char SPREAD[4][16] = {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+                                                                {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
+                                                                {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5},
+                                                                {6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
     SJIS_SSSE3 static BitsConstants bits_constants() {
-        return {held(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1)),
-                held(_mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
+        return {held(_mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
     }
-    SJIS_SSSE3 static V bytes_of_bits(std::uint64_t bits, const BitsConstants& c) {
-        const V x = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
-        return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(x, c.spread), c.bit), c.bit);
+    SJIS_SSSE3 static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+        const V x = _mm_set_epi64x(0, static_cast<long long>(bits));
+        const V spread = _mm_load_si128(reinterpret_cast<const V*>(SPREAD[q]));
+        return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(x, spread), c.bit), c.bit);
     }
 };
 
@@ -105,25 +111,28 @@ struct Avx2Ops {
     SJIS_AVX2 static V exclusive(V a, V b) { return _mm256_xor_si256(a, b); }
     SJIS_AVX2 static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
     SJIS_AVX2 static V add_saturated(V a, V b) { return _mm256_adds_epu8(a, b); }
-    SJIS_AVX2 static V select(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+    SJIS_AVX2 static V but_not(V m, V b) { return _mm256_andnot_si256(m, b); }
     // A 16-entry table in each 128-bit lane, and a byte shuffle through it:
     // an index with its high bit set gives 0.
     SJIS_AVX2 static V table16(const std::uint8_t* t) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
     }
     SJIS_AVX2 static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+    // As Ssse3Ops::bytes_of_bits: the window's bits in every 64-bit lane
+    // once, each 128-bit lane of vector q taking its two bytes of them.
     struct BitsConstants {
-        V spread;  // byte k of the 32 bits into lanes 8k to 8k + 7
         V bit;
     };
+    alignas(32) static constexpr unsigned char SPREAD[2][32] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
+        {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
     SJIS_AVX2 static BitsConstants bits_constants() {
-        return {held(_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3,
-                                      3, 3, 3, 3)),
-                held(_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
+        return {held(_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
     }
-    SJIS_AVX2 static V bytes_of_bits(std::uint64_t bits, const BitsConstants& c) {
-        const V x = _mm256_set1_epi32(static_cast<int>(bits & 0xFFFFFFFFu));
-        return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(x, c.spread), c.bit), c.bit);
+    SJIS_AVX2 static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+        const V x = _mm256_set1_epi64x(static_cast<long long>(bits));
+        const V spread = _mm256_load_si256(reinterpret_cast<const V*>(SPREAD[q]));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(x, spread), c.bit), c.bit);
     }
 };
 
