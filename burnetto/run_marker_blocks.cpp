@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <initializer_list>
 
 #include "block_driver.h"
@@ -76,9 +77,10 @@ std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsi
 using Ops = Sse2Ops;
 #include "window_ops.inc"
 
-// insert_markers over a whole window.
-std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width, std::uint64_t boundaries,
-                                  Ops::V markers) {
+// insert_markers over a whole window (inlined into both widths of the
+// window loop, as are the other paths' own).
+[[gnu::always_inline]] inline std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width,
+                                                                std::uint64_t boundaries, Ops::V markers) {
     alignas(16) unsigned char local[WINDOW + 16];
     store_window(local, w);
     return insert_markers(out, local, width, boundaries, static_cast<unsigned char>(_mm_cvtsi128_si32(markers)));
@@ -142,8 +144,9 @@ using Ops = Ssse3Ops;
 
 // insert_markers over a whole window, each group of 8 bytes put in front of
 // 8 markers straight from the window's registers.
-std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width, std::uint64_t boundaries,
-                                  __m128i markers) {
+// Inlined into both widths of the window loop.
+[[gnu::always_inline]] inline std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width,
+                                                                std::uint64_t boundaries, __m128i markers) {
     unsigned char* dst = out;
     for (unsigned q = 0; q < VECTORS; ++q) {
         for (const __m128i group : {_mm_unpacklo_epi64(w.v[q], markers), _mm_unpackhi_epi64(w.v[q], markers)}) {
@@ -170,8 +173,9 @@ using Ops = Avx2Ops;
 
 // insert_markers over a whole window, two groups of 8 bytes in each shuffle:
 // one in each 128-bit lane, the lanes stored in the groups' order.
-std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width, std::uint64_t boundaries,
-                                  __m256i markers) {
+// Inlined into both widths of the window loop.
+[[gnu::always_inline]] inline std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width,
+                                                                std::uint64_t boundaries, __m256i markers) {
     unsigned char* dst = out;
     auto source = [](unsigned bits) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(INSERT_PATTERNS[bits & 0xFF].source));

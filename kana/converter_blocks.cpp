@@ -3,6 +3,7 @@
 // may make it a control line, a NUL cuts the rest of its line, and pairing
 // runs on across a dropped CR.
 #include <cstring>
+#include <type_traits>
 
 #include "block_driver.h"
 #include "block_path.h"
