@@ -96,8 +96,13 @@ struct Avx2Ops {
         __asm__("" : "+x"(v));
         return v;
     }
-    // Inlined into the AVX2 code, which has BMI1: one tzcnt.
-    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<unsigned>(__builtin_ctzll(mask)); }
+    // BMI1's tzcnt, which the AVX2 path has, without the register clear
+    // that g++ puts in front of it.
+    static std::uint64_t lowest_bit(std::uint64_t mask) {
+        std::uint64_t index;
+        __asm__("tzcntq %1, %0" : "=r"(index) : "rm"(mask) : "cc");
+        return index;
+    }
     SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     SJIS_AVX2 static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
