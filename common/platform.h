@@ -10,11 +10,12 @@ enum : int { INPUT_HANDLE = 0, OUTPUT_HANDLE = 1, ERROR_HANDLE = 2 };
 // again, after waiting for the handle in the second case.
 enum class Outcome { done, interrupted, would_block, failed };
 
-// The result of one read or write request.
+// The result of one read or write request; sixteen bytes, so that it comes
+// back in two registers.
 struct Transfer {
     Outcome outcome;
-    std::size_t count;  // bytes moved when done; 0 on a read means end of file
     int error;          // the platform's error code when failed
+    std::size_t count;  // bytes moved when done; 0 on a read means end of file
 };
 
 struct Platform {

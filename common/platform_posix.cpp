@@ -16,16 +16,16 @@ namespace {
 
 Transfer outcome_of(ssize_t result) {
     if (result >= 0) {
-        return {Outcome::done, static_cast<std::size_t>(result), 0};
+        return {Outcome::done, 0, static_cast<std::size_t>(result)};
     }
     if (errno == EINTR) {
-        return {Outcome::interrupted, 0, EINTR};
+        return {Outcome::interrupted, EINTR, 0};
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // A non-blocking descriptor left by the parent: wait, then go on.
-        return {Outcome::would_block, 0, errno};
+        return {Outcome::would_block, errno, 0};
     }
-    return {Outcome::failed, 0, errno};
+    return {Outcome::failed, errno, 0};
 }
 
 Transfer posix_read(int handle, unsigned char* buffer, std::size_t size) {
@@ -36,7 +36,7 @@ Transfer posix_write(int handle, const unsigned char* bytes, std::size_t size) {
     Transfer result = outcome_of(::write(handle, bytes, size));
     if (result.outcome == Outcome::done && result.count == 0 && size > 0) {
         // A write that moves nothing would repeat for ever: take it for a full device.
-        return {Outcome::failed, 0, ENOSPC};
+        return {Outcome::failed, ENOSPC, 0};
     }
     return result;
 }

@@ -27,7 +27,7 @@ DWORD request_size(std::size_t size) {
 Transfer windows_read(int handle, unsigned char* buffer, std::size_t size) {
     const HANDLE h = handle_of(handle);
     if (!usable(h)) {
-        return {Outcome::failed, 0, ERROR_INVALID_HANDLE};
+        return {Outcome::failed, ERROR_INVALID_HANDLE, 0};
     }
     DWORD n = 0;
     if (!ReadFile(h, buffer, request_size(size), &n, nullptr)) {
@@ -36,24 +36,24 @@ Transfer windows_read(int handle, unsigned char* buffer, std::size_t size) {
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
             return {Outcome::done, 0, 0};
         }
-        return {Outcome::failed, 0, static_cast<int>(error)};
+        return {Outcome::failed, static_cast<int>(error), 0};
     }
-    return {Outcome::done, n, 0};
+    return {Outcome::done, 0, n};
 }
 
 Transfer windows_write(int handle, const unsigned char* bytes, std::size_t size) {
     const HANDLE h = handle_of(handle);
     if (!usable(h)) {
-        return {Outcome::failed, 0, ERROR_INVALID_HANDLE};
+        return {Outcome::failed, ERROR_INVALID_HANDLE, 0};
     }
     DWORD n = 0;
     if (!WriteFile(h, bytes, request_size(size), &n, nullptr)) {
-        return {Outcome::failed, 0, static_cast<int>(GetLastError())};
+        return {Outcome::failed, static_cast<int>(GetLastError()), 0};
     }
     if (n == 0 && size > 0) {
-        return {Outcome::failed, 0, ERROR_DISK_FULL};
+        return {Outcome::failed, ERROR_DISK_FULL, 0};
     }
-    return {Outcome::done, n, 0};
+    return {Outcome::done, 0, n};
 }
 
 // Handles here are never non-blocking, so no request would have blocked.

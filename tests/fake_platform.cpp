@@ -22,16 +22,16 @@ bool take_interruption() {
 
 Transfer fake_read(int, unsigned char* buffer, std::size_t size) {
     if (take_interruption()) {
-        return {Outcome::interrupted, 0, 4};
+        return {Outcome::interrupted, 4, 0};
     }
     if (world.reads == world.block_read_at) {
         world.block_read_at = -1;
-        return {Outcome::would_block, 0, 11};
+        return {Outcome::would_block, 11, 0};
     }
     const long k = world.reads++;
     world.read_requests.push_back(size);
     if (k == world.fail_read_at) {
-        return {Outcome::failed, 0, world.read_error};
+        return {Outcome::failed, world.read_error, 0};
     }
     std::size_t n = world.input.size() - world.input_position;
     n = n < size ? n : size;
@@ -40,20 +40,20 @@ Transfer fake_read(int, unsigned char* buffer, std::size_t size) {
     }
     std::memcpy(buffer, world.input.data() + world.input_position, n);
     world.input_position += n;
-    return {Outcome::done, n, 0};
+    return {Outcome::done, 0, n};
 }
 
 Transfer fake_write(int handle, const unsigned char* bytes, std::size_t size) {
     if (take_interruption()) {
-        return {Outcome::interrupted, 0, 4};
+        return {Outcome::interrupted, 4, 0};
     }
     if (world.writes == world.block_write_at) {
         world.block_write_at = -1;
-        return {Outcome::would_block, 0, 11};
+        return {Outcome::would_block, 11, 0};
     }
     const long k = world.writes++;
     if (k == world.fail_write_at) {
-        return {Outcome::failed, 0, world.write_error};
+        return {Outcome::failed, world.write_error, 0};
     }
     std::size_t n = size;
     if (world.write_limit != 0 && n > world.write_limit) {
@@ -62,7 +62,7 @@ Transfer fake_write(int handle, const unsigned char* bytes, std::size_t size) {
     const std::string chunk(reinterpret_cast<const char*>(bytes), n);
     world.write_requests.push_back({handle, chunk});
     world.written[handle] += chunk;
-    return {Outcome::done, n, 0};
+    return {Outcome::done, 0, n};
 }
 
 void fake_wait_ready(int, bool) {
