@@ -118,6 +118,23 @@ constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
 }();
 static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
 
+// The patterns of a window's eight groups, their places in the table
+// worked out at once in a vector: each byte of the boundaries times the size
+// of a pattern, in a 16-bit lane of its own.
+struct GroupPatterns {
+    const InsertPattern* of[8];
+};
+
+inline GroupPatterns group_patterns(std::uint64_t boundaries) {
+    const __m128i places = _mm_slli_epi16(
+        _mm_unpacklo_epi8(_mm_set_epi64x(0, static_cast<long long>(boundaries)), _mm_setzero_si128()), 5);
+    const auto* table = reinterpret_cast<const unsigned char*>(INSERT_PATTERNS.data());
+    auto at = [&](int place) { return reinterpret_cast<const InsertPattern*>(table + place); };
+    return {{at(_mm_extract_epi16(places, 0)), at(_mm_extract_epi16(places, 1)), at(_mm_extract_epi16(places, 2)),
+             at(_mm_extract_epi16(places, 3)), at(_mm_extract_epi16(places, 4)), at(_mm_extract_epi16(places, 5)),
+             at(_mm_extract_epi16(places, 6)), at(_mm_extract_epi16(places, 7))}};
+}
+
 SJIS_BEGIN_SSSE3
 // As sse2_path::insert_markers, 8 bytes at a time through a byte shuffle;
 // the SSSE3 and AVX2 paths' own.
@@ -147,14 +164,15 @@ using Ops = Ssse3Ops;
 // Inlined into both widths of the window loop.
 [[gnu::always_inline]] inline std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width,
                                                                 std::uint64_t boundaries, __m128i markers) {
+    const GroupPatterns patterns = group_patterns(boundaries);
     unsigned char* dst = out;
     for (unsigned q = 0; q < VECTORS; ++q) {
-        for (const __m128i group : {_mm_unpacklo_epi64(w.v[q], markers), _mm_unpackhi_epi64(w.v[q], markers)}) {
-            const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
+        const __m128i groups[2] = {_mm_unpacklo_epi64(w.v[q], markers), _mm_unpackhi_epi64(w.v[q], markers)};
+        for (unsigned h = 0; h < 2; ++h) {
+            const InsertPattern& p = *patterns.of[2 * q + h];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                             _mm_shuffle_epi8(group, _mm_load_si128(reinterpret_cast<const __m128i*>(p.source))));
+                             _mm_shuffle_epi8(groups[h], _mm_load_si128(reinterpret_cast<const __m128i*>(p.source))));
             dst += p.length;
-            boundaries >>= 8;
         }
     }
     // The window's last byte, when not taken, has no marker behind it.
@@ -172,32 +190,48 @@ using Ops = Avx2Ops;
 #include "window_ops.inc"
 
 // insert_markers over a whole window, two groups of 8 bytes in each shuffle:
-// one in each 128-bit lane, the lanes stored in the groups' order.
-// Inlined into both widths of the window loop.
+// one in each 128-bit lane, the lanes stored in the groups' order. The
+// patterns' places in the table are worked out at once in a vector, as in
+// group_patterns, here in 32-bit lanes, which come out in fewer
+// instructions. Inlined into both widths of the window loop.
 [[gnu::always_inline]] inline std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width,
                                                                 std::uint64_t boundaries, __m256i markers) {
-    unsigned char* dst = out;
-    auto source = [](unsigned bits) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(INSERT_PATTERNS[bits & 0xFF].source));
+    const __m256i places =
+        _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_set_epi64x(0, static_cast<long long>(boundaries))), 5);
+    const __m128i first = _mm256_castsi256_si128(places);
+    const __m128i second = _mm256_extracti128_si256(places, 1);
+    const unsigned at[8] = {static_cast<unsigned>(_mm_cvtsi128_si32(first)),
+                            static_cast<unsigned>(_mm_extract_epi32(first, 1)),
+                            static_cast<unsigned>(_mm_extract_epi32(first, 2)),
+                            static_cast<unsigned>(_mm_extract_epi32(first, 3)),
+                            static_cast<unsigned>(_mm_cvtsi128_si32(second)),
+                            static_cast<unsigned>(_mm_extract_epi32(second, 1)),
+                            static_cast<unsigned>(_mm_extract_epi32(second, 2)),
+                            static_cast<unsigned>(_mm_extract_epi32(second, 3))};
+    const auto* table = reinterpret_cast<const unsigned char*>(INSERT_PATTERNS.data());
+    auto pattern = [&](unsigned group) { return reinterpret_cast<const InsertPattern*>(table + at[group]); };
+    auto source = [&](unsigned group) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(pattern(group)->source));
     };
-    for (unsigned q = 0; q < VECTORS; ++q, boundaries >>= 32) {
+    unsigned char* dst = out;
+    for (unsigned q = 0; q < VECTORS; ++q) {
         // Groups 0 and 2 of the 32 bytes in one, 1 and 3 in the other, each
         // group's 8 bytes in front of 8 markers.
-        const __m256i even = _mm256_unpacklo_epi64(w.v[q], markers);
-        const __m256i odd = _mm256_unpackhi_epi64(w.v[q], markers);
-        const auto bits = static_cast<unsigned>(boundaries);
+        const unsigned g = 4 * q;
         const __m256i even_out = _mm256_shuffle_epi8(
-            even, _mm256_inserti128_si256(_mm256_castsi128_si256(source(bits)), source(bits >> 16), 1));
+            _mm256_unpacklo_epi64(w.v[q], markers),
+            _mm256_inserti128_si256(_mm256_castsi128_si256(source(g)), source(g + 2), 1));
         const __m256i odd_out = _mm256_shuffle_epi8(
-            odd, _mm256_inserti128_si256(_mm256_castsi128_si256(source(bits >> 8)), source(bits >> 24), 1));
+            _mm256_unpackhi_epi64(w.v[q], markers),
+            _mm256_inserti128_si256(_mm256_castsi128_si256(source(g + 1)), source(g + 3), 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(even_out));
-        dst += INSERT_PATTERNS[bits & 0xFF].length;
+        dst += pattern(g)->length;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(odd_out));
-        dst += INSERT_PATTERNS[(bits >> 8) & 0xFF].length;
+        dst += pattern(g + 1)->length;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_extracti128_si256(even_out, 1));
-        dst += INSERT_PATTERNS[(bits >> 16) & 0xFF].length;
+        dst += pattern(g + 2)->length;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_extracti128_si256(odd_out, 1));
-        dst += INSERT_PATTERNS[(bits >> 24) & 0xFF].length;
+        dst += pattern(g + 3)->length;
     }
     // The window's last byte, when not taken, has no marker behind it.
     return static_cast<std::size_t>(dst - out) - (WINDOW - width);
