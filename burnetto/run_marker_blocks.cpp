@@ -5,8 +5,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 #include <initializer_list>
+#include <type_traits>
 
 #include "block_driver.h"
 #include "block_path.h"
@@ -200,16 +200,16 @@ using Ops = Avx2Ops;
         _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_set_epi64x(0, static_cast<long long>(boundaries))), 5);
     const __m128i first = _mm256_castsi256_si128(places);
     const __m128i second = _mm256_extracti128_si256(places, 1);
-    const unsigned at[8] = {static_cast<unsigned>(_mm_cvtsi128_si32(first)),
-                            static_cast<unsigned>(_mm_extract_epi32(first, 1)),
-                            static_cast<unsigned>(_mm_extract_epi32(first, 2)),
-                            static_cast<unsigned>(_mm_extract_epi32(first, 3)),
-                            static_cast<unsigned>(_mm_cvtsi128_si32(second)),
-                            static_cast<unsigned>(_mm_extract_epi32(second, 1)),
-                            static_cast<unsigned>(_mm_extract_epi32(second, 2)),
-                            static_cast<unsigned>(_mm_extract_epi32(second, 3))};
+    const unsigned place[8] = {static_cast<unsigned>(_mm_cvtsi128_si32(first)),
+                               static_cast<unsigned>(_mm_extract_epi32(first, 1)),
+                               static_cast<unsigned>(_mm_extract_epi32(first, 2)),
+                               static_cast<unsigned>(_mm_extract_epi32(first, 3)),
+                               static_cast<unsigned>(_mm_cvtsi128_si32(second)),
+                               static_cast<unsigned>(_mm_extract_epi32(second, 1)),
+                               static_cast<unsigned>(_mm_extract_epi32(second, 2)),
+                               static_cast<unsigned>(_mm_extract_epi32(second, 3))};
     const auto* table = reinterpret_cast<const unsigned char*>(INSERT_PATTERNS.data());
-    auto pattern = [&](unsigned group) { return reinterpret_cast<const InsertPattern*>(table + at[group]); };
+    auto pattern = [&](unsigned group) { return reinterpret_cast<const InsertPattern*>(table + place[group]); };
     auto source = [&](unsigned group) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(pattern(group)->source));
     };
