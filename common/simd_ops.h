@@ -31,6 +31,7 @@ struct Sse2Ops {
     static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
+    static V zero() { return _mm_setzero_si128(); }
     static V equal(V a, V b) { return _mm_cmpeq_epi8(a, b); }
     static V greater(V a, V b) { return _mm_cmpgt_epi8(a, b); }  // signed
     static V min_unsigned(V a, V b) { return _mm_min_epu8(a, b); }
@@ -40,6 +41,7 @@ struct Sse2Ops {
     static V either(V a, V b) { return _mm_or_si128(a, b); }
     static V exclusive(V a, V b) { return _mm_xor_si128(a, b); }
     static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+    static bool any(V v) { return _mm_movemask_epi8(v) != 0; }  // a byte of v has its high bit
     static V add_saturated(V a, V b) { return _mm_adds_epu8(a, b); }
     // The bits of `b` where `m` has none.
     static V but_not(V m, V b) { return _mm_andnot_si128(m, b); }
@@ -106,6 +108,7 @@ struct Avx2Ops {
     SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     SJIS_AVX2 static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+    SJIS_AVX2 static V zero() { return _mm256_setzero_si256(); }
     SJIS_AVX2 static V equal(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
     SJIS_AVX2 static V greater(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
     SJIS_AVX2 static V min_unsigned(V a, V b) { return _mm256_min_epu8(a, b); }
@@ -115,6 +118,8 @@ struct Avx2Ops {
     SJIS_AVX2 static V either(V a, V b) { return _mm256_or_si256(a, b); }
     SJIS_AVX2 static V exclusive(V a, V b) { return _mm256_xor_si256(a, b); }
     SJIS_AVX2 static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+    // Whether a bit of v is set: for vectors of byte masks, as any of Sse2Ops.
+    SJIS_AVX2 static bool any(V v) { return _mm256_testz_si256(v, v) == 0; }
     SJIS_AVX2 static V add_saturated(V a, V b) { return _mm256_adds_epu8(a, b); }
     SJIS_AVX2 static V but_not(V m, V b) { return _mm256_andnot_si256(m, b); }
     // A 16-entry table in each 128-bit lane, and a byte shuffle through it:
