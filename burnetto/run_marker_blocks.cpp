@@ -331,7 +331,7 @@ int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
     Marker m{run_marker, false, false};
     // At most three output bytes for each input byte (a marker and CR LF for
     // a line feed); 64 more for whole-window stores.
-    unsigned char out[3 * STREAM_BLOCK + 64];
+    unsigned char out[3 * INPUT_SPAN + 64];
     drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         path = definite_block_path(path);
         return mark_block(m, path, p, n, o);

@@ -28,7 +28,7 @@ struct Segment {
 
 // Runs `kernel(data, size, out)`, which returns a BlockResult, over standard
 // input until its end, a Ctrl-Z or a stop. The kernel writes what it makes
-// of one span (STREAM_BLOCK bytes of input at most) to `out`, room for
+// of one span (INPUT_SPAN bytes of input at most) to `out`, room for
 // `most` bytes: standard output's buffer itself where it has one, else
 // `spare`. A kernel whose output is a part of its input may point at it
 // instead.

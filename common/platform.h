@@ -26,6 +26,9 @@ struct Platform {
     // Waits until a handle that would have blocked can be read or written.
     void (*wait_ready)(int handle, bool for_write);
     bool (*is_character_device)(int handle);
+    // True for a regular (disk) file: its reads return at once with what
+    // there is, so the stream layer may read several blocks ahead.
+    bool (*is_regular_file)(int handle);
     // True when standard input and standard output are the same regular file
     // and input has not reached its end: the output would be read again.
     bool (*input_is_output)();

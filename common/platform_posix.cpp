@@ -53,6 +53,11 @@ bool posix_is_character_device(int handle) {
     return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+bool posix_is_regular_file(int handle) {
+    struct stat status {};
+    return ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool posix_input_is_output() {
     struct stat in {};
     struct stat out {};
@@ -107,6 +112,7 @@ constexpr Platform POSIX_PLATFORM{
     .write = posix_write,
     .wait_ready = posix_wait_ready,
     .is_character_device = posix_is_character_device,
+    .is_regular_file = posix_is_regular_file,
     .input_is_output = posix_input_is_output,
     .move_back = posix_move_back,
     .close = posix_close,

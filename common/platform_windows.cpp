@@ -65,6 +65,11 @@ bool windows_is_character_device(int handle) {
     return usable(h) && GetFileType(h) == FILE_TYPE_CHAR;
 }
 
+bool windows_is_regular_file(int handle) {
+    const HANDLE h = handle_of(handle);
+    return usable(h) && GetFileType(h) == FILE_TYPE_DISK;
+}
+
 // The identity of a disk file's handle: its volume and file id (Windows 8
 // on), or the older volume serial number and file index.
 bool file_identity(HANDLE h, unsigned long long& volume, unsigned char (&id)[16]) {
@@ -164,6 +169,7 @@ constexpr Platform WINDOWS_PLATFORM{
     .write = windows_write,
     .wait_ready = windows_wait_ready,
     .is_character_device = windows_is_character_device,
+    .is_regular_file = windows_is_regular_file,
     .input_is_output = windows_input_is_output,
     .move_back = windows_move_back,
     .close = windows_close,

@@ -80,14 +80,25 @@ void close_output(OutputStream& out) {
     }
 }
 
-// One read request into the input buffer; false at end of file or on a failure.
+// One read request into the input buffer, and from a regular file the
+// requests for the blocks behind a full one; false at end of file or on a
+// failure. A read ahead that fails is reported as any failed read, once the
+// bytes in front of it are taken.
 bool fill_input(InputStream& in) {
     if (!in.started) {
         in.started = true;
-        in.buffer = static_cast<unsigned char*>(platform->allocate(STREAM_BLOCK));
+        in.read_ahead = platform->is_regular_file(INPUT_HANDLE);
+        in.buffer = static_cast<unsigned char*>(platform->allocate(in.read_ahead ? INPUT_SPAN : STREAM_BLOCK));
         if (in.buffer == nullptr) {
             in.buffer = single_byte;
+            in.read_ahead = false;
         }
+    }
+    in.position = 0;
+    in.filled = 0;
+    if (in.end_ahead) {
+        in.ended = true;
+        return false;
     }
     const std::size_t request = in.buffer == single_byte ? 1 : STREAM_BLOCK;
     Transfer t;
@@ -99,8 +110,6 @@ bool fill_input(InputStream& in) {
             break;
         }
     }
-    in.position = 0;
-    in.filled = 0;
     if (t.outcome == Outcome::failed) {
         in.failed = true;
         in.error = t.error;
@@ -110,6 +119,24 @@ bool fill_input(InputStream& in) {
         return false;
     }
     in.filled = t.count < request ? t.count : request;
+    if (in.read_ahead) {
+        for (std::size_t last = in.filled; last == STREAM_BLOCK && in.filled < INPUT_SPAN;) {
+            t = platform->read(INPUT_HANDLE, in.buffer + in.filled, STREAM_BLOCK);
+            if (t.outcome == Outcome::done && t.count > 0) {
+                last = t.count < STREAM_BLOCK ? t.count : STREAM_BLOCK;
+                in.filled += last;
+                continue;
+            }
+            if (t.outcome == Outcome::failed) {
+                in.failed = true;
+                in.error = t.error;
+            }
+            // An interrupted request, or one that would wait, is made again
+            // at the next fill.
+            in.end_ahead = t.outcome == Outcome::failed || t.outcome == Outcome::done;
+            break;
+        }
+    }
     return true;
 }
 

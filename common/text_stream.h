@@ -10,6 +10,13 @@
 
 constexpr std::size_t STREAM_BLOCK = 1024;
 
+// The most input the layer holds at once. From a regular file, whose reads
+// never wait, the blocks behind a full one are read at once, up to this many
+// bytes, so that a block filter takes them in one span; from anything else a
+// span is what one request returned.
+constexpr std::size_t INPUT_SPAN = 16 * STREAM_BLOCK;
+static_assert(INPUT_SPAN % STREAM_BLOCK == 0);
+
 // Standard output's buffer: the 1024-byte block being filled moves through
 // it, so that a block filter can build its output in place (output_room)
 // and the blocks still go out 1024 bytes at a time.
@@ -112,6 +119,8 @@ struct InputStream {
     std::size_t filled;      // bytes in the buffer
     std::size_t behind_end;  // bytes read ahead behind the 0x1A that ended the input
     bool started;            // the buffer has been asked for
+    bool read_ahead;         // regular file: blocks are read ahead, up to INPUT_SPAN
+    bool end_ahead;          // a read ahead met the end or failed: the next fill ends the input
     bool ended;
     bool failed;
     int error;

@@ -232,7 +232,7 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     Converter c{&map, ascii_rule_of(map), path, true, true, LineMode::text, false};
     // Each input byte gives at most two output bytes; 64 more for whole-window stores.
-    unsigned char out[2 * STREAM_BLOCK + 64];
+    unsigned char out[2 * INPUT_SPAN + 64];
     drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         c.path = definite_block_path(c.path);
         return convert_block(c, p, n, o);

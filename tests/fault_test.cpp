@@ -56,6 +56,14 @@ std::vector<Tool> all_tools() {
 
 const std::vector<Tool> TOOLS = all_tools();
 
+// Standard input as a pipe (a block at a time) or as a regular file (read ahead).
+bool regular_input = true;
+
+void reset(const std::string& input) {
+    reset_world(input);
+    world.regular_file[INPUT_HANDLE] = regular_input;
+}
+
 std::string inputs_line(std::size_t n, char c) {
     return std::string(n, c) + "\r\n";
 }
@@ -77,24 +85,33 @@ struct Clean {
 };
 
 Clean clean_run(const Tool& tool, const std::string& input, bool device = false) {
-    reset_world(input);
+    reset(input);
     world.character_device[OUTPUT_HANDLE] = device;
     const int status = run_fake("Tool", tool.body);
     return {status, world.written[OUTPUT_HANDLE], world.reads, world.writes, world.allocation_sizes,
             world.write_requests};
 }
 
+// Each test runs with standard input as a pipe and as a regular file.
+const char* input_kind() {
+    return regular_input ? " (file)" : " (pipe)";
+}
+
 TEST(Faults, EveryReadInTurn) {
-    for (const Tool& tool : TOOLS) {
-        for (const std::string& input : INPUTS) {
-            const Clean clean = clean_run(tool, input);
-            for (long k = 0; k < clean.reads; ++k) {
-                reset_world(input);
-                world.fail_read_at = k;
-                const int status = run_fake("Tool", tool.body);
-                EXPECT_EQ(status, 1) << tool.name << " read " << k;
-                EXPECT_NE(world.written[ERROR_HANDLE].find("Tool : read error: Input/output error\r\n"), std::string::npos)
-                    << tool.name << " read " << k;
+    for (const bool regular : {false, true}) {
+        regular_input = regular;
+        for (const Tool& tool : TOOLS) {
+            for (const std::string& input : INPUTS) {
+                const Clean clean = clean_run(tool, input);
+                for (long k = 0; k < clean.reads; ++k) {
+                    reset(input);
+                    world.fail_read_at = k;
+                    const int status = run_fake("Tool", tool.body);
+                    EXPECT_EQ(status, 1) << tool.name << input_kind() << " read " << k;
+                    EXPECT_NE(world.written[ERROR_HANDLE].find("Tool : read error: Input/output error\r\n"),
+                              std::string::npos)
+                        << tool.name << input_kind() << " read " << k;
+                }
             }
         }
     }
@@ -105,27 +122,30 @@ TEST(Faults, EveryReadInTurn) {
 // bytes to a device), no request follows on standard output, and the one
 // message says why.
 TEST(Faults, EveryWriteInTurnEndsTheRunThere) {
-    for (const Tool& tool : TOOLS) {
-        for (const std::string& input : INPUTS) {
-            for (const bool device : {false, true}) {
-                const Clean clean = clean_run(tool, input, device);
-                std::string prefix;
-                for (long k = 0; k < clean.writes; ++k) {
-                    reset_world(input);
-                    world.character_device[OUTPUT_HANDLE] = device;
-                    world.fail_write_at = k;
-                    const int status = run_fake("Tool", tool.body);
-                    const std::string where = std::string(tool.name) + (device ? " device" : " file") +
-                                              " write " + std::to_string(k);
-                    EXPECT_EQ(status, 1) << where;
-                    EXPECT_EQ(world.written[OUTPUT_HANDLE], prefix) << where;
-                    EXPECT_EQ(world.writes, k + 2) << where << ": requests after the failed one";
-                    EXPECT_EQ(world.written[ERROR_HANDLE], "Tool : write error: No space left on device\r\n")
-                        << where;
-                    if (world.written[OUTPUT_HANDLE] != prefix || world.writes != k + 2) {
-                        break;
+    for (const bool regular : {false, true}) {
+        regular_input = regular;
+        for (const Tool& tool : TOOLS) {
+            for (const std::string& input : INPUTS) {
+                for (const bool device : {false, true}) {
+                    const Clean clean = clean_run(tool, input, device);
+                    std::string prefix;
+                    for (long k = 0; k < clean.writes; ++k) {
+                        reset(input);
+                        world.character_device[OUTPUT_HANDLE] = device;
+                        world.fail_write_at = k;
+                        const int status = run_fake("Tool", tool.body);
+                        const std::string where = std::string(tool.name) + input_kind() +
+                                                  (device ? " device" : " file") + " write " + std::to_string(k);
+                        EXPECT_EQ(status, 1) << where;
+                        EXPECT_EQ(world.written[OUTPUT_HANDLE], prefix) << where;
+                        EXPECT_EQ(world.writes, k + 2) << where << ": requests after the failed one";
+                        EXPECT_EQ(world.written[ERROR_HANDLE], "Tool : write error: No space left on device\r\n")
+                            << where;
+                        if (world.written[OUTPUT_HANDLE] != prefix || world.writes != k + 2) {
+                            break;
+                        }
+                        prefix += clean.write_requests[static_cast<std::size_t>(k)].bytes;
                     }
-                    prefix += clean.write_requests[static_cast<std::size_t>(k)].bytes;
                 }
             }
         }
@@ -133,23 +153,27 @@ TEST(Faults, EveryWriteInTurnEndsTheRunThere) {
 }
 
 TEST(Faults, EveryAllocationInTurn) {
-    for (const Tool& tool : TOOLS) {
-        for (const std::string& input : INPUTS) {
-            const Clean clean = clean_run(tool, input);
-            for (std::size_t k = 0; k < clean.allocation_sizes.size(); ++k) {
-                reset_world(input);
-                world.fail_allocation_at = static_cast<long>(k);
-                const int status = run_fake("Tool", tool.body);
-                // The inputs hold no record of 1023 bytes, so only a stream
-                // buffer takes exactly STREAM_BLOCK or OUTPUT_ARENA bytes.
-                if (clean.allocation_sizes[k] == STREAM_BLOCK || clean.allocation_sizes[k] == OUTPUT_ARENA) {
-                    EXPECT_EQ(status, clean.status) << tool.name << " allocation " << k;
-                    EXPECT_EQ(world.written[OUTPUT_HANDLE], clean.out) << tool.name << " allocation " << k;
-                    EXPECT_EQ(world.written[ERROR_HANDLE], "") << tool.name << " allocation " << k;
-                } else {
-                    EXPECT_EQ(status, 1) << tool.name << " allocation " << k;
-                    EXPECT_EQ(world.written[ERROR_HANDLE], "Pipwick : Out of memory, R*L < 55k \r\n")
-                        << tool.name << " allocation " << k;
+    for (const bool regular : {false, true}) {
+        regular_input = regular;
+        for (const Tool& tool : TOOLS) {
+            for (const std::string& input : INPUTS) {
+                const Clean clean = clean_run(tool, input);
+                for (std::size_t k = 0; k < clean.allocation_sizes.size(); ++k) {
+                    reset(input);
+                    world.fail_allocation_at = static_cast<long>(k);
+                    const int status = run_fake("Tool", tool.body);
+                    const std::string where = std::string(tool.name) + input_kind() + " allocation " + std::to_string(k);
+                    // The inputs hold no record of 1023 bytes, so only a stream buffer
+                    // takes exactly STREAM_BLOCK, INPUT_SPAN or OUTPUT_ARENA bytes.
+                    const std::size_t size = clean.allocation_sizes[k];
+                    if (size == STREAM_BLOCK || size == INPUT_SPAN || size == OUTPUT_ARENA) {
+                        EXPECT_EQ(status, clean.status) << where;
+                        EXPECT_EQ(world.written[OUTPUT_HANDLE], clean.out) << where;
+                        EXPECT_EQ(world.written[ERROR_HANDLE], "") << where;
+                    } else {
+                        EXPECT_EQ(status, 1) << where;
+                        EXPECT_EQ(world.written[ERROR_HANDLE], "Pipwick : Out of memory, R*L < 55k \r\n") << where;
+                    }
                 }
             }
         }

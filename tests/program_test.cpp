@@ -182,7 +182,8 @@ TEST(Faults, InterruptWhileReadingAPipeEndsWithStatusOne) {
 
 TEST(Faults, InputStandsJustBehindTheCtrlZ) {
     const std::string dir = make_temp_dir();
-    const std::string rest = "after the end\r\n" + std::string(3000, 'r') + "\x1a more";
+    // More behind the Ctrl-Z than a span read ahead from a file holds.
+    const std::string rest = "after the end\r\n" + std::string(20000, 'r') + "\x1a more";
     write_file(dir + "/file", "abc\r\ndef\x1a" + rest);
     const std::string command = "( '" + WIMBREL + "' > '" + dir + "/out'; cat > '" + dir + "/rest' ) < '" + dir + "/file'";
     ASSERT_EQ(std::system(command.c_str()), 0);

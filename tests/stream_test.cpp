@@ -282,6 +282,7 @@ TEST(WriteText, FailureInTheFinalWriteOutIsReported) {
 TEST(WriteText, RequestsThatWouldBlockWaitAndGoOn) {
     for (long at = 0; at < 3; ++at) {
         reset_world(std::string(3000, 'x'));
+        world.regular_file[INPUT_HANDLE] = false;  // reads of a regular file never wait
         world.block_read_at = at;
         world.block_write_at = at;
         const int status = run_fake("T", [] {
@@ -382,26 +383,69 @@ struct SeekCase {
     const char* name;
     std::string input;
     int bytes_to_read;
-    std::size_t moved_back;
+    std::size_t moved_back;       // from a pipe or a device: one block at a time
+    std::size_t moved_back_file;  // from a regular file: up to INPUT_SPAN read ahead
 };
 
 TEST(EndRun, GivesBackTheReadAhead) {
     const SeekCase cases[] = {
-        {"nothing read", std::string(3000, 'a'), 0, 0},
-        {"ten of a block", std::string(3000, 'a'), 10, 1014},
-        {"a whole block", std::string(1024, 'a'), 1024, 0},
-        {"into the second block", std::string(3000, 'a'), 1030, 1018},
-        {"behind a ctrl-z", "ab\x1a" + std::string(100, 'c'), 3, 100},
-        {"CRs count as consumed", "\r\r\ra" + std::string(10, 'c'), 1, 10},
+        {"nothing read", std::string(3000, 'a'), 0, 0, 0},
+        {"ten of a block", std::string(3000, 'a'), 10, 1014, 2990},
+        {"a whole block", std::string(1024, 'a'), 1024, 0, 0},
+        {"into the second block", std::string(3000, 'a'), 1030, 1018, 1970},
+        {"behind a ctrl-z", "ab\x1a" + std::string(100, 'c'), 3, 100, 100},
+        {"CRs count as consumed", "\r\r\ra" + std::string(10, 'c'), 1, 10, 10},
+        {"a span and more", std::string(INPUT_SPAN + 5000, 'a'), 10, 1014, INPUT_SPAN - 10},
     };
     for (const SeekCase& c : cases) {
-        reset_world(c.input);
-        run_fake("T", [&] {
-            for (int i = 0; i < c.bytes_to_read; ++i) {
-                read_text_byte();
+        for (const bool regular : {false, true}) {
+            reset_world(c.input);
+            world.regular_file[INPUT_HANDLE] = regular;
+            run_fake("T", [&] {
+                for (int i = 0; i < c.bytes_to_read; ++i) {
+                    read_text_byte();
+                }
+            });
+            EXPECT_EQ(world.moved_back, regular ? c.moved_back_file : c.moved_back) << c.name << regular;
+        }
+    }
+}
+
+// From a regular file the blocks behind a full one come in one span, each
+// still a request of 1024 bytes; the read that fails or finds the end ends
+// the span, and a failed one is reported once the bytes in front are taken.
+TEST(ReadAhead, SpansOfWholeBlocksFromARegularFile) {
+    const std::string input = std::string(INPUT_SPAN + 3000, 'r');
+    reset_world(input);
+    run_fake("T", [&] {
+        const ByteSpan first = peek_input();
+        EXPECT_EQ(first.size, INPUT_SPAN);
+        consume_input(first.size);
+        EXPECT_EQ(peek_input().size, 3000u);
+    });
+    for (const std::size_t size : world.read_requests) {
+        EXPECT_EQ(size, STREAM_BLOCK);
+    }
+    EXPECT_EQ(world.reads, static_cast<long>(INPUT_SPAN / STREAM_BLOCK + 3)) << "the short third ends the second span";
+
+    // A short read ends the span.
+    reset_world(input);
+    world.read_limit = 700;
+    run_fake("T", [&] { EXPECT_EQ(peek_input().size, 700u); });
+
+    for (long k = 1; k < 4; ++k) {
+        reset_world(input);
+        world.fail_read_at = k;
+        std::string got;
+        const int status = run_fake("T", [&] {
+            for (int b = read_text_byte(); b >= 0; b = read_text_byte()) {
+                got += static_cast<char>(b);
             }
         });
-        EXPECT_EQ(world.moved_back, c.moved_back) << c.name;
+        EXPECT_EQ(got, input.substr(0, STREAM_BLOCK * static_cast<std::size_t>(k))) << k;
+        EXPECT_EQ(status, 1) << k;
+        EXPECT_EQ(world.written[ERROR_HANDLE], "T : read error: Input/output error\r\n") << k;
+        EXPECT_EQ(world.reads, k + 1) << k << ": no request after the failed one";
     }
 }
 
