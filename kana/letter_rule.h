@@ -39,6 +39,55 @@ constexpr bool letter_rule_is_the_table() {
 }
 static_assert(letter_rule_is_the_table(), "the vector letter rule must give forward_map for every ASCII byte");
 
+// The offsets as the kernels' two 16-entry byte shuffles hold them. For the
+// index k of a byte in the span, one shuffle takes entry k % 16 of
+// LETTER_SHUFFLE_HIGH for every k < 32, the other entry k of
+// LETTER_SHUFFLE_LOW for k < 16 only, and the two are added: so the high
+// table holds the offsets of the span's second half, the low one what the
+// first half's offsets differ from them by.
+constexpr std::array<std::uint8_t, 16> LETTER_SHUFFLE_HIGH = [] {
+    std::array<std::uint8_t, 16> table{};
+    for (unsigned k = 0; k < 16; ++k) {
+        table[k] = LETTER_OFFSETS[16 + k];
+    }
+    return table;
+}();
+
+constexpr std::array<std::uint8_t, 16> LETTER_SHUFFLE_LOW = [] {
+    std::array<std::uint8_t, 16> table{};
+    for (unsigned k = 0; k < 16; ++k) {
+        table[k] = static_cast<std::uint8_t>(LETTER_OFFSETS[k] - LETTER_OFFSETS[16 + k]);
+    }
+    return table;
+}();
+
+// What a byte's index into each table is moved by, with unsigned saturation,
+// so that the indexes a table holds come to 0x70 to 0x7F and all others to
+// 0x80 and up, which a shuffle reads as 0.
+constexpr unsigned LETTER_INTO_LOW = 0x70;
+constexpr unsigned LETTER_INTO_HIGH = 0x60;
+
+// The two shuffles, as the kernels make them, over one byte.
+constexpr std::uint8_t letter_rule_by_shuffles(unsigned b) {
+    const unsigned k = (b - LETTER_SPAN_BASE) & 0xFF;
+    auto shuffle = [](const std::array<std::uint8_t, 16>& table, unsigned index) {
+        const unsigned saturated = index > 0xFF ? 0xFF : index;
+        return saturated >= 0x80 ? 0u : table[saturated & 0x0F];
+    };
+    return static_cast<std::uint8_t>(b + shuffle(LETTER_SHUFFLE_LOW, k + LETTER_INTO_LOW) +
+                                     shuffle(LETTER_SHUFFLE_HIGH, k + LETTER_INTO_HIGH));
+}
+
+constexpr bool shuffles_are_the_rule() {
+    for (unsigned b = 0; b < 0x100; ++b) {
+        if (letter_rule_by_shuffles(b) != (b < 0x80 ? letter_rule(b) : b)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(shuffles_are_the_rule(), "the two shuffles must give the letter rule for every byte");
+
 // No lead byte is a source of either table, so a kernel may convert a lead
 // byte with its pair's single bytes and leave only second bytes to restore.
 constexpr bool leads_are_no_sources(const ByteMap& map) {
