@@ -93,6 +93,7 @@ void run_tool(const Tool& tool, const std::vector<std::string>& args) {
 template <typename Setup>
 Run run_with(const Tool& tool, const std::vector<std::string>& args, const std::string& input, Setup&& setup) {
     reset_world(input);
+    world.regular_file[INPUT_HANDLE] = input.size() % 2 == 0;  // read ahead, or a pipe
     setup();
     Run r{};
     r.status = run_fake("Fuzz", [&] { run_tool(tool, args); });
@@ -208,10 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Run cut = run_with(tool, args, input.substr(0, faulted.consumed), [] {});
         require(faulted.out == cut.out, "a failed read ends the input where it fell");
     } else if (fault == FAILED_ALLOCATION && requests < clean.allocation_sizes.size() &&
-               ((clean.allocation_sizes[requests] != STREAM_BLOCK && clean.allocation_sizes[requests] != OUTPUT_ARENA) ||
+               ((clean.allocation_sizes[requests] != STREAM_BLOCK && clean.allocation_sizes[requests] != INPUT_SPAN &&
+                 clean.allocation_sizes[requests] != OUTPUT_ARENA) ||
                 faulted.err == OUT_OF_MEMORY)) {
-        // A stream buffer takes STREAM_BLOCK bytes, standard output's
-        // OUTPUT_ARENA; so may one of pipwick's own blocks.
+        // A stream buffer takes STREAM_BLOCK bytes (standard input's
+        // INPUT_SPAN when it is read ahead), standard output's OUTPUT_ARENA;
+        // so may one of pipwick's own blocks.
         require(tool.kind == Kind::pipwick, "only pipwick takes memory of its own");
         require(faulted.status == 1 && faulted.err == OUT_OF_MEMORY, "out of memory: status 1 and its message");
         require(clean.out.compare(0, faulted.out.size(), faulted.out) == 0, "out of memory after a prefix");

@@ -19,11 +19,14 @@ inline void require(bool ok, const char* what) {
 }
 
 // The status, standard output and standard error of `body` over the fake
-// platform, reading `input` in requests of at most `read_limit` bytes.
+// platform, reading `input` in requests of at most `read_limit` bytes; from
+// a regular file (read ahead) when the input's length is even, else from a
+// pipe.
 template <typename Body>
 FakeRun run_fuzzed(const std::string& input, std::size_t read_limit, Body&& body) {
     reset_world(input);
     world.read_limit = read_limit;
+    world.regular_file[INPUT_HANDLE] = input.size() % 2 == 0;
     const int status = run_fake("Fuzz", body);
     return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
 }
