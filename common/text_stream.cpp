@@ -122,6 +122,9 @@ bool fill_input(InputStream& in) {
     if (in.read_ahead) {
         for (std::size_t last = in.filled; last == STREAM_BLOCK && in.filled < INPUT_SPAN;) {
             t = platform->read(INPUT_HANDLE, in.buffer + in.filled, STREAM_BLOCK);
+            if (t.outcome == Outcome::interrupted) {
+                continue;
+            }
             if (t.outcome == Outcome::done && t.count > 0) {
                 last = t.count < STREAM_BLOCK ? t.count : STREAM_BLOCK;
                 in.filled += last;
@@ -131,8 +134,8 @@ bool fill_input(InputStream& in) {
                 in.failed = true;
                 in.error = t.error;
             }
-            // An interrupted request, or one that would wait, is made again
-            // at the next fill.
+            // A request that would wait is made again, and waited for, at
+            // the next fill.
             in.end_ahead = t.outcome == Outcome::failed || t.outcome == Outcome::done;
             break;
         }

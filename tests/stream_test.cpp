@@ -428,10 +428,13 @@ TEST(ReadAhead, SpansOfWholeBlocksFromARegularFile) {
     }
     EXPECT_EQ(world.reads, static_cast<long>(INPUT_SPAN / STREAM_BLOCK + 3)) << "the short third ends the second span";
 
-    // A short read ends the span.
+    // A short read ends the span; an interrupted one is made again.
     reset_world(input);
     world.read_limit = 700;
     run_fake("T", [&] { EXPECT_EQ(peek_input().size, 700u); });
+    reset_world(input);
+    world.interrupt_each = true;
+    run_fake("T", [&] { EXPECT_EQ(peek_input().size, INPUT_SPAN); });
 
     for (long k = 1; k < 4; ++k) {
         reset_world(input);
