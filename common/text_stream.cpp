@@ -31,23 +31,14 @@ OutputStream new_output(int handle, std::size_t capacity) {
 
 [[noreturn]] void stop_run(int status);
 
-// Writes all `size` bytes, going on after interruptions, waits and partial
-// writes. A failed request on standard output ends the run at once (nothing
-// more is written there); on standard error it marks the stream, and the
-// number written is short.
-std::size_t write_all(OutputStream& out, const unsigned char* bytes, std::size_t size) {
+// What write_all does after its first request, `t`, has not written all
+// `size` bytes.
+[[gnu::noinline]] std::size_t write_rest(OutputStream& out, const unsigned char* bytes, std::size_t size, Transfer t) {
     std::size_t written = 0;
-    while (written < size) {
-        out.written = true;
-        const Transfer t = platform->write(out.handle, bytes + written, size - written);
-        if (t.outcome == Outcome::interrupted) {
-            continue;
-        }
+    for (;;) {
         if (t.outcome == Outcome::would_block) {
             platform->wait_ready(out.handle, true);
-            continue;
-        }
-        if (t.outcome == Outcome::failed || t.count == 0) {
+        } else if (t.outcome == Outcome::failed || (t.outcome == Outcome::done && t.count == 0)) {
             if (!out.failed) {
                 out.failed = true;
                 out.error = t.outcome == Outcome::failed ? t.error : 0;
@@ -56,10 +47,31 @@ std::size_t write_all(OutputStream& out, const unsigned char* bytes, std::size_t
                 stop_run(1);
             }
             break;
+        } else if (t.outcome == Outcome::done) {
+            written += t.count;
         }
-        written += t.count;
+        if (written >= size) {
+            break;
+        }
+        t = platform->write(out.handle, bytes + written, size - written);
     }
     return written;
+}
+
+// Writes all `size` bytes, going on after interruptions, waits and partial
+// writes. A failed request on standard output ends the run at once (nothing
+// more is written there); on standard error it marks the stream, and the
+// number written is short.
+std::size_t write_all(OutputStream& out, const unsigned char* bytes, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    out.written = true;
+    const Transfer t = platform->write(out.handle, bytes, size);
+    if (t.outcome == Outcome::done && t.count == size) [[likely]] {
+        return size;
+    }
+    return write_rest(out, bytes, size, t);
 }
 
 void flush(OutputStream& out) {

@@ -342,21 +342,23 @@ TEST(EndRun, InputFileIsOutputFileEndsTheRunUnread) {
 }
 
 TEST(WriteText, PartialAndInterruptedWritesGoOn) {
-    reset_world();
-    world.write_limit = 7;
-    world.interrupt_each = true;
-    const int status = run_fake("T", [] {
-        for (int i = 0; i < 5000; ++i) {
-            write_text_byte('a' + i % 26);
-        }
-    });
-    EXPECT_EQ(status, 0);
     std::string expected;
     for (int i = 0; i < 5000; ++i) {
         expected += static_cast<char>('a' + i % 26);
     }
-    EXPECT_EQ(world.written[OUTPUT_HANDLE], expected);
-    EXPECT_EQ(world.written[ERROR_HANDLE], "");
+    for (const bool interrupted : {false, true}) {
+        reset_world();
+        world.write_limit = 7;
+        world.interrupt_each = interrupted;
+        const int status = run_fake("T", [] {
+            for (int i = 0; i < 5000; ++i) {
+                write_text_byte('a' + i % 26);
+            }
+        });
+        EXPECT_EQ(status, 0) << interrupted;
+        EXPECT_EQ(world.written[OUTPUT_HANDLE], expected) << interrupted;
+        EXPECT_EQ(world.written[ERROR_HANDLE], "") << interrupted;
+    }
 }
 
 TEST(EndRun, StatusKeepsItsLowEightBits) {
