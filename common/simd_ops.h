@@ -28,6 +28,12 @@ struct Sse2Ops {
         __asm__("bsfq %1, %0" : "=r"(index) : "rm"(mask) : "cc");
         return index;
     }
+    // The same, or `none` for a mask without one, without a branch.
+    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
+        std::uint64_t index;
+        __asm__("bsfq %2, %1\n\tcmovnzq %1, %0" : "+r"(none), "=&r"(index) : "rm"(mask) : "cc");
+        return none;
+    }
     static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
@@ -104,6 +110,11 @@ struct Avx2Ops {
         std::uint64_t index;
         __asm__("tzcntq %1, %0" : "=r"(index) : "rm"(mask) : "cc");
         return index;
+    }
+    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
+        std::uint64_t index;
+        __asm__("tzcntq %2, %1\n\tcmovncq %1, %0" : "+r"(none), "=&r"(index) : "rm"(mask) : "cc");
+        return none;
     }
     SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }

@@ -2,6 +2,7 @@
 // those of run_switched_converter: CRs are dropped, the first byte of a line
 // may make it a control line, a NUL cuts the rest of its line, and pairing
 // runs on across a dropped CR.
+#include <array>
 #include <cstring>
 #include <type_traits>
 

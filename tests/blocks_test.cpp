@@ -175,6 +175,36 @@ TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
     }
 }
 
+// Text that the whole windows take, CR LF lines of letters, pairs (their
+// second bytes letters and katakana codes too) and single katakana codes,
+// from none to many of them in a window, and now and then a pair cut by its
+// line end: each window's single bytes, and a second byte at its start.
+TEST(ConverterBlocks, MatchThePlainConverterOnTextOfWholeWindows) {
+    std::mt19937 random(21);
+    const std::string letters[] = {"a", "k", "z", "[", "]", " ", "A", "#", "\x82" "a", "\x82" "\xb1", "\x88" "\x9f", "\xe0" "["};
+    const std::string singles[] = {"\xb1", "\xa4", "\xdd", "\xc3", "\xa0", "\xdf", "\x80", "\xfd"};
+    for (unsigned round = 0; round < 200; ++round) {
+        const unsigned density = round % 8;  // single bytes in 40 of the tokens
+        std::string input;
+        while (input.size() < 3000) {
+            for (std::size_t n = random() % 150; n != 0; --n) {
+                input += random() % 40 < density ? singles[random() % std::size(singles)]
+                                                 : letters[random() % std::size(letters)];
+            }
+            input += random() % 30 == 0 ? "\x82\r\n" : "\r\n";
+        }
+        for (const ByteMap* map : {&forward_map, &reverse_map}) {
+            const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
+            for (const std::size_t limit : {std::size_t{0}, std::size_t{64}, std::size_t{1000}}) {
+                for (const BlockPath path : PATHS) {
+                    const Outcome fast = run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
+                    ASSERT_EQ(fast, plain) << "limit " << limit << " path " << static_cast<int>(path) << "\n" << hex(input, 3000);
+                }
+            }
+        }
+    }
+}
+
 // A pair, a CR, a NUL and a 0x1A at every position of a long line.
 TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
     const std::string line(2100, 'a');
