@@ -15,7 +15,7 @@
 enum class BlockPath { portable, sse2, ssse3, avx2, fastest };
 
 #if SJIS_HAVE_SSE2
-// AVX2 with BMI1 and BMI2, and a system that saves the 256-bit registers. Asked of the processor
+// AVX2 with BMI1, BMI2 and POPCNT, and a system that saves the 256-bit registers. Asked of the processor
 // directly: the compiler's own test would ask it at every start.
 inline bool processor_runs_avx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -24,7 +24,7 @@ inline bool processor_runs_avx2() {
         return false;
     }
     __cpuid(1, a, b, c, d);
-    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0 || (c & bit_POPCNT) == 0) {
         return false;
     }
     unsigned saved = 0, high = 0;

@@ -34,6 +34,7 @@ struct Sse2Ops {
         __asm__("bsfq %2, %1\n\tcmovnzq %1, %0" : "+r"(none), "=&r"(index) : "rm"(mask) : "cc");
         return none;
     }
+    static constexpr bool HAS_POPCOUNT = false;  // not every processor of these paths has POPCNT
     static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
@@ -116,6 +117,13 @@ struct Avx2Ops {
         __asm__("tzcntq %2, %1\n\tcmovncq %1, %0" : "+r"(none), "=&r"(index) : "rm"(mask) : "cc");
         return none;
     }
+    static constexpr bool HAS_POPCOUNT = true;
+    // POPCNT, without the register clear that g++ puts in front of it.
+    static bool five_or_more(std::uint64_t mask) {
+        std::uint64_t count;
+        __asm__("popcntq %1, %0" : "=r"(count) : "rm"(mask) : "cc");
+        return count >= 5;
+    }
     SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     SJIS_AVX2 static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
@@ -166,13 +174,13 @@ struct Avx2Ops {
 #define SJIS_END_SSSE3 _Pragma("GCC pop_options")
 #endif
 
-// Code between these is compiled for AVX2 and the bit instructions BMI1 and
-// BMI2; the path is taken only where the processor reports all three.
+// Code between these is compiled for AVX2, the bit instructions BMI1 and
+// BMI2 and POPCNT; the path is taken only where the processor reports all four.
 #if defined(__clang__)
-#define SJIS_BEGIN_AVX2 _Pragma("clang attribute push (__attribute__((target(\"avx2,bmi,bmi2\"))), apply_to = function)")
+#define SJIS_BEGIN_AVX2 _Pragma("clang attribute push (__attribute__((target(\"avx2,bmi,bmi2,popcnt\"))), apply_to = function)")
 #define SJIS_END_AVX2 _Pragma("clang attribute pop")
 #else
-#define SJIS_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2\")")
+#define SJIS_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,popcnt\")")
 #define SJIS_END_AVX2 _Pragma("GCC pop_options")
 #endif
 

@@ -11,6 +11,7 @@
 #include "byte_search.h"
 #include "simd_ops.h"
 #include "converter.h"
+#include "katakana_rule.h"
 #include "letter_rule.h"
 #include "sjis.h"
 #include "tables.h"
@@ -31,6 +32,8 @@ struct Converter {
     bool line_start;
     LineMode mode;
     bool trail;  // the next byte of the line is the second byte of a pair
+    bool katakana_in_vectors;  // the table's upper half by katakana_rule.h
+    KatakanaShuffles katakana;
 };
 
 AsciiRule ascii_rule_of(const ByteMap& map) {
@@ -231,7 +234,8 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
 }  // namespace
 
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
-    Converter c{&map, ascii_rule_of(map), path, true, true, LineMode::text, false};
+    Converter c{&map, ascii_rule_of(map), path, true, true, LineMode::text, false, upper_changes_in_span(map),
+                katakana_shuffles(map)};
     // Each input byte gives at most two output bytes; 64 more for whole-window stores.
     unsigned char out[2 * INPUT_SPAN + 64];
     drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {

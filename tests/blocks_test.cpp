@@ -113,7 +113,8 @@ TEST(BlockPaths, TheVectorPathsAreTested) {
 
 TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
 #if SJIS_HAVE_SSE2
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                      __builtin_cpu_supports("popcnt");
     BlockPath expected = avx2 ? BlockPath::avx2 : __builtin_cpu_supports("ssse3") ? BlockPath::ssse3 : BlockPath::sse2;
 #if defined(SJIS_WIDEST_PATH)
     expected = std::min(expected, static_cast<BlockPath>(SJIS_WIDEST_PATH));  // a build held to a narrower path
@@ -183,6 +184,9 @@ TEST(ConverterBlocks, MatchThePlainConverterOnTextOfWholeWindows) {
     std::mt19937 random(21);
     const std::string letters[] = {"a", "k", "z", "[", "]", " ", "A", "#", "\x82" "a", "\x82" "\xb1", "\x88" "\x9f", "\xe0" "["};
     const std::string singles[] = {"\xb1", "\xa4", "\xdd", "\xc3", "\xa0", "\xdf", "\x80", "\xfd"};
+    ByteMap beyond = forward_map;  // changes single bytes of the upper half outside the katakana codes too
+    beyond[0x80] = 'x';
+    beyond[0xFD] = 0xB1;
     for (unsigned round = 0; round < 200; ++round) {
         const unsigned density = round % 8;  // single bytes in 40 of the tokens
         std::string input;
@@ -193,7 +197,7 @@ TEST(ConverterBlocks, MatchThePlainConverterOnTextOfWholeWindows) {
             }
             input += random() % 30 == 0 ? "\x82\r\n" : "\r\n";
         }
-        for (const ByteMap* map : {&forward_map, &reverse_map}) {
+        for (const ByteMap* map : {&forward_map, &reverse_map, static_cast<const ByteMap*>(&beyond)}) {
             const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
             for (const std::size_t limit : {std::size_t{0}, std::size_t{64}, std::size_t{1000}}) {
                 for (const BlockPath path : PATHS) {
