@@ -27,6 +27,7 @@ for line in (work / "instructions.txt").read_text().split("\n"):
 sjis = times("sjis")
 ascii_ = times("ascii")
 long_ = times("long")
+kana = times("kana")
 ruler_dd = times("ruler_dd")[0]
 ruler = times("ruler")[0]
 start = times("startup")
@@ -45,6 +46,12 @@ for label, kind, runs, first in INPUTS:
                      time_target, instr.get((tool, kind), ""), instr_target))
     rows.append((f"tr with the 54 pairs, {label} (anchor)", ratio(runs[tr_column[kind]], runs[0]), "", "",
                  instr.get(("tr", kind), ""), ""))
+# Text of katakana (wimbrel's output of the Shift-JIS text): dd, tr, wimbrel, tavagar.
+for i, (tool, time_target, instr_target) in enumerate(TOOLS[:2]):
+    rows.append((f"{tool}, text of katakana", ratio(kana[2 + i], kana[0]), ratio(kana[2 + i], kana[1]), time_target,
+                 instr.get((tool, "kana"), ""), instr_target))
+rows.append(("tr with the 54 pairs, text of katakana (anchor)", ratio(kana[1], kana[0]), "", "",
+             instr.get(("tr", "kana"), ""), ""))
 rows.append(("pipwick, ruler mode and print lines (dd copies its output)", ratio(ruler, ruler_dd), "", "", "", ""))
 rows.append(("start-up on empty input, against `true`", ratio(start[1], start[0]), "", "≤ 1.05", "", ""))
 rows.append(("cat, Shift-JIS text (anchor)", ratio(sjis[1], sjis[0]), "", "", "", ""))
