@@ -14,10 +14,8 @@
 
 namespace {
 
-Transfer outcome_of(ssize_t result) {
-    if (result >= 0) {
-        return {Outcome::done, 0, static_cast<std::size_t>(result)};
-    }
+// A request that moved nothing and failed, by errno.
+[[gnu::noinline]] Transfer failure_of_request() {
     if (errno == EINTR) {
         return {Outcome::interrupted, EINTR, 0};
     }
@@ -29,16 +27,23 @@ Transfer outcome_of(ssize_t result) {
 }
 
 Transfer posix_read(int handle, unsigned char* buffer, std::size_t size) {
-    return outcome_of(::read(handle, buffer, size));
+    const ssize_t result = ::read(handle, buffer, size);
+    if (result >= 0) [[likely]] {
+        return {Outcome::done, 0, static_cast<std::size_t>(result)};
+    }
+    return failure_of_request();
 }
 
 Transfer posix_write(int handle, const unsigned char* bytes, std::size_t size) {
-    Transfer result = outcome_of(::write(handle, bytes, size));
-    if (result.outcome == Outcome::done && result.count == 0 && size > 0) {
+    const ssize_t result = ::write(handle, bytes, size);
+    if (result > 0 || (result == 0 && size == 0)) [[likely]] {
+        return {Outcome::done, 0, static_cast<std::size_t>(result)};
+    }
+    if (result == 0) {
         // A write that moves nothing would repeat for ever: take it for a full device.
         return {Outcome::failed, ENOSPC, 0};
     }
-    return result;
+    return failure_of_request();
 }
 
 void posix_wait_ready(int handle, bool for_write) {

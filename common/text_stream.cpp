@@ -132,14 +132,17 @@ bool fill_input(InputStream& in) {
     }
     in.filled = t.count < request ? t.count : request;
     if (in.read_ahead) {
-        for (std::size_t last = in.filled; last == STREAM_BLOCK && in.filled < INPUT_SPAN;) {
-            t = platform->read(INPUT_HANDLE, in.buffer + in.filled, STREAM_BLOCK);
+        // The stream's state in locals across the requests.
+        unsigned char* const buffer = in.buffer;
+        std::size_t filled = in.filled;
+        for (std::size_t last = filled; last == STREAM_BLOCK && filled < INPUT_SPAN;) {
+            t = platform->read(INPUT_HANDLE, buffer + filled, STREAM_BLOCK);
             if (t.outcome == Outcome::interrupted) {
                 continue;
             }
             if (t.outcome == Outcome::done && t.count > 0) {
                 last = t.count < STREAM_BLOCK ? t.count : STREAM_BLOCK;
-                in.filled += last;
+                filled += last;
                 continue;
             }
             if (t.outcome == Outcome::failed) {
@@ -151,6 +154,7 @@ bool fill_input(InputStream& in) {
             in.end_ahead = t.outcome == Outcome::failed || t.outcome == Outcome::done;
             break;
         }
+        in.filled = filled;
     }
     return true;
 }
@@ -356,13 +360,17 @@ unsigned char* output_room(std::size_t size) {
 
 void commit_output(std::size_t count) {
     OutputStream& out = detail::output;
-    out.count += count;
-    // A block goes out when the byte after it comes, as put_byte sends it.
-    while (out.count > STREAM_BLOCK) {
-        write_all(out, out.buffer, STREAM_BLOCK);
-        out.buffer += STREAM_BLOCK;
-        out.count -= STREAM_BLOCK;
+    // A block goes out when the byte after it comes, as put_byte sends it. A
+    // failed write ends the run in write_all, which reads neither of these.
+    unsigned char* buffer = out.buffer;
+    std::size_t pending = out.count + count;
+    while (pending > STREAM_BLOCK) {
+        write_all(out, buffer, STREAM_BLOCK);
+        buffer += STREAM_BLOCK;
+        pending -= STREAM_BLOCK;
     }
+    out.buffer = buffer;
+    out.count = pending;
     // The block stays a whole STREAM_BLOCK from the buffer's end for
     // put_byte: it moves by whole blocks from the start of the buffer, which
     // holds a whole number of them.
