@@ -325,14 +325,17 @@ BlockResult mark_block(Marker& m, BlockPath path, const unsigned char* p, std::s
     return {n, o, BlockResult::more};
 }
 
+// Where a span's output is built when standard output has no buffer (a
+// device, or no memory for one): at most three output bytes for each input
+// byte (a marker and CR LF for a line feed), 64 more for whole-window
+// stores. Static, so that a small stack holds the run as well as a large one.
+constinit unsigned char spare_output[3 * INPUT_SPAN + 64];
+
 }  // namespace
 
 int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
     Marker m{run_marker, false, false};
-    // At most three output bytes for each input byte (a marker and CR LF for
-    // a line feed); 64 more for whole-window stores.
-    unsigned char out[3 * INPUT_SPAN + 64];
-    drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         path = definite_block_path(path);
         return mark_block(m, path, p, n, o);
     });

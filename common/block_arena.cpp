@@ -4,6 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
+// Under AddressSanitizer the arena's bytes outside its blocks are poisoned,
+// so that a read or write past a block is caught as on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define SJIS_ARENA_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SJIS_ARENA_POISONED 1
+#endif
+#endif
+#if defined(SJIS_ARENA_POISONED)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // The arena's blocks follow each other; their sizes are kept apart, so that
@@ -48,9 +61,17 @@ void* arena_allocate(std::size_t size) {
     // A block of no bytes still takes a place of its own.
     const std::size_t taken = size == 0 ? ALIGNMENT : (size + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
     if (arena_block_count < ARENA_BLOCKS && size <= ARENA_SIZE && taken <= ARENA_SIZE - arena_used) {
+#if defined(SJIS_ARENA_POISONED)
+        if (arena_block_count == 0) {
+            ASAN_POISON_MEMORY_REGION(arena, ARENA_SIZE);
+        }
+#endif
         arena_blocks[arena_block_count++] = ArenaBlock{arena_used, size};
         unsigned char* block = arena + arena_used;
         arena_used += taken;
+#if defined(SJIS_ARENA_POISONED)
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
         return block;
     }
     return std::malloc(size == 0 ? 1 : size);

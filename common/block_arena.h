@@ -1,6 +1,8 @@
-// Memory for the platform seams: the first blocks (the stream buffers, as a
-// rule) come from a small static arena, which spares a short run the set-up
-// of the C heap; the rest from malloc.
+// Memory for the platform seams: the first blocks come from a small static
+// arena of 64 KiB (standard input's buffer, or pipwick's default store),
+// which spares a short run the set-up of the C heap; the rest, standard
+// output's 64 KiB buffer among them, from malloc. Under AddressSanitizer
+// the arena outside its blocks is poisoned.
 #pragma once
 
 #include <cstddef>

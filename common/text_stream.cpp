@@ -94,8 +94,10 @@ void close_output(OutputStream& out) {
 
 // One read request into the input buffer, and from a regular file the
 // requests for the blocks behind a full one; false at end of file or on a
-// failure. A read ahead that fails is reported as any failed read, once the
-// bytes in front of it are taken.
+// failure. A read ahead that fails counts only when the bytes in front of it
+// are all taken and the tool asks for more, where it would have made that
+// request itself: behind a Ctrl-Z, or in a run that ends early, it is no
+// failure, as from a pipe.
 bool fill_input(InputStream& in) {
     if (!in.started) {
         in.started = true;
@@ -110,6 +112,8 @@ bool fill_input(InputStream& in) {
     in.filled = 0;
     if (in.end_ahead) {
         in.ended = true;
+        in.failed = in.failed_ahead;
+        in.error = in.error_ahead;
         return false;
     }
     const std::size_t request = in.buffer == single_byte ? 1 : STREAM_BLOCK;
@@ -146,8 +150,8 @@ bool fill_input(InputStream& in) {
                 continue;
             }
             if (t.outcome == Outcome::failed) {
-                in.failed = true;
-                in.error = t.error;
+                in.failed_ahead = true;
+                in.error_ahead = t.error;
             }
             // A request that would wait is made again, and waited for, at
             // the next fill.
@@ -189,9 +193,11 @@ void report(const char* what, int error) {
 // has failed): standard input's read-ahead given back, the failures
 // reported, standard error written out and closed, and the process ended.
 void stop_run(int status) {
+    // After a failed write nothing is given back: standard input stays
+    // where reading stopped, which is no place to go on from, on every path.
     InputStream& in = detail::input;
     const std::size_t held = in.filled - in.position + in.behind_end;
-    if (held > 0) {
+    if (held > 0 && !detail::output.failed) {
         in.filled = in.position;
         in.behind_end = 0;
         platform->move_back(INPUT_HANDLE, held);

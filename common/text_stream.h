@@ -121,6 +121,8 @@ struct InputStream {
     bool started;            // the buffer has been asked for
     bool read_ahead;         // regular file: blocks are read ahead, up to INPUT_SPAN
     bool end_ahead;          // a read ahead met the end or failed: the next fill ends the input
+    bool failed_ahead;       // that read failed: reported only when the next fill would have made it
+    int error_ahead;
     bool ended;
     bool failed;
     int error;

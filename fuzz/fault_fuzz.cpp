@@ -2,8 +2,8 @@
 // or blocking read or write, or a failed allocation. The faulted run is held
 // to the clean run, and the clean run to the model: a fault that is no
 // failure changes nothing; a failed write leaves exactly the requests before
-// it and ends the run there; a failed read ends the input where it fell; a
-// stream buffer that cannot be had changes nothing, and pipwick's memory
+// it, ends the run there and gives nothing back; a failed read ends the
+// input where it fell, from a file as from a pipe; a stream buffer that cannot be had changes nothing, and pipwick's memory
 // running out gives its message after a prefix of the clean output.
 // Pipwick's options come from the input's first line.
 #include <cstdint>
@@ -56,6 +56,7 @@ struct Run {
     std::string err;
     long reads;
     std::size_t consumed;
+    std::size_t moved_back;
     std::vector<std::string> out_requests;
     std::vector<std::size_t> allocation_sizes;
 };
@@ -90,10 +91,13 @@ void run_tool(const Tool& tool, const std::vector<std::string>& args) {
     }
 }
 
+enum class Feed { by_length, pipe };
+
 template <typename Setup>
-Run run_with(const Tool& tool, const std::vector<std::string>& args, const std::string& input, Setup&& setup) {
+Run run_with(const Tool& tool, const std::vector<std::string>& args, const std::string& input, Setup&& setup,
+             Feed feed = Feed::by_length) {
     reset_world(input);
-    world.regular_file[INPUT_HANDLE] = input.size() % 2 == 0;  // read ahead, or a pipe
+    world.regular_file[INPUT_HANDLE] = feed == Feed::by_length && input.size() % 2 == 0;  // read ahead, or a pipe
     setup();
     Run r{};
     r.status = run_fake("Fuzz", [&] { run_tool(tool, args); });
@@ -101,6 +105,7 @@ Run run_with(const Tool& tool, const std::vector<std::string>& args, const std::
     r.err = world.written[ERROR_HANDLE];
     r.reads = world.reads;
     r.consumed = world.input_position;
+    r.moved_back = world.moved_back;
     for (const WriteRequest& w : world.write_requests) {
         if (w.handle == OUTPUT_HANDLE) {
             r.out_requests.push_back(w.bytes);
@@ -183,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(clean.status == 0 && clean.err.empty(), "a clean run ends with status 0 and no message");
     require(clean.out == model(tool, input), "the clean run matches the model");
 
-    const Run faulted = run_with(tool, args, input, [&] {
+    const auto inject = [&] {
         world.character_device[OUTPUT_HANDLE] = device;
         switch (fault) {
         case FAILED_READ: world.fail_read_at = k; break;
@@ -197,17 +202,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case FAILED_ALLOCATION: world.fail_allocation_at = k; break;
         default: break;
         }
-    });
+    };
+    const Run faulted = run_with(tool, args, input, inject);
 
     const auto requests = static_cast<std::size_t>(k);
     if ((fault == FAILED_WRITE || fault == DEVICE_FAILED_WRITE) && requests < clean.out_requests.size()) {
         require(faulted.status == 1 && faulted.err == WRITE_ERROR, "a failed write: status 1 and its message");
         require(faulted.out == joined(clean.out_requests, requests), "a failed write leaves the requests before it");
         require(faulted.out_requests.size() == requests, "nothing is written after a failed write");
+        require(faulted.moved_back == 0, "nothing is given back after a failed write");
     } else if (fault == FAILED_READ && k < clean.reads) {
-        require(faulted.status == 1 && faulted.err == READ_ERROR, "a failed read: status 1 and its message");
-        const Run cut = run_with(tool, args, input.substr(0, faulted.consumed), [] {});
-        require(faulted.out == cut.out, "a failed read ends the input where it fell");
+        // From a file the same request fails as from a pipe, where the tool
+        // makes it only when it needs its bytes: a read ahead behind the
+        // Ctrl-Z that ended the input is no failure.
+        const Run piped = run_with(tool, args, input, inject, Feed::pipe);
+        require(faulted.status == piped.status && faulted.err == piped.err && faulted.out == piped.out,
+                "a failed read: from a file as from a pipe");
+        if (k < run_with(tool, args, input, [&] { world.character_device[OUTPUT_HANDLE] = device; }, Feed::pipe).reads) {
+            require(piped.status == 1 && piped.err == READ_ERROR, "a failed read: status 1 and its message");
+            const Run cut = run_with(tool, args, input.substr(0, piped.consumed), [] {}, Feed::pipe);
+            require(piped.out == cut.out, "a failed read ends the input where it fell");
+        } else {
+            require(faulted.status == clean.status && faulted.out == clean.out, "a read never needed changes nothing");
+        }
     } else if (fault == FAILED_ALLOCATION && requests < clean.allocation_sizes.size() &&
                ((clean.allocation_sizes[requests] != STREAM_BLOCK && clean.allocation_sizes[requests] != INPUT_SPAN &&
                  clean.allocation_sizes[requests] != OUTPUT_ARENA) ||

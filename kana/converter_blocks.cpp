@@ -231,14 +231,18 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
     return {n, o, BlockResult::more};
 }
 
+// Where a span's output is built when standard output has no buffer (no
+// memory for one): each input byte gives at most two output bytes, 64 more
+// for whole-window stores. Static, so that a small stack holds the run as
+// well as a large one.
+constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
+
 }  // namespace
 
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     Converter c{&map, ascii_rule_of(map), path, true, true, LineMode::text, false, upper_changes_in_span(map),
                 katakana_shuffles(map)};
-    // Each input byte gives at most two output bytes; 64 more for whole-window stores.
-    unsigned char out[2 * INPUT_SPAN + 64];
-    drive_blocks(out, sizeof out, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         c.path = definite_block_path(c.path);
         return convert_block(c, p, n, o);
     });

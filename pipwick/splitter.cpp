@@ -177,7 +177,9 @@ void process_lines(Splitter& s) {
     LineBuffer& line = s.line;
     LinePiece piece{};
     for (;;) {
-        if (!s.columns.ruler_mode && pass_plain_text()) {
+        // A terminal gets each line when it is complete: the block pass
+        // would show it the start of a line that has not all come.
+        if (!s.columns.ruler_mode && !output_is_device() && pass_plain_text()) {
             // The rest of a line already begun: pass-through text, whatever its first byte.
             if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
                 write_empty_line();

@@ -121,10 +121,10 @@ TEST(Descriptors, TerminalOutputComesAtOnce) {
     }
 }
 
-// On a terminal the converters write a line when it is complete, not the
-// half of it that has come so far.
+// On a terminal the converters and pipwick write a line when it is
+// complete, not the half of it that has come so far.
 TEST(Descriptors, TerminalGetsWholeLines) {
-    for (const std::string& path : {std::string(WIMBREL_PATH), std::string(TAVAGAR_PATH)}) {
+    for (const std::string& path : {std::string(WIMBREL_PATH), std::string(TAVAGAR_PATH), std::string(PIPWICK_PATH)}) {
         const OnTerminal run = start_on_terminal(path);
         const int master = run.master;
         const pid_t child = run.child;

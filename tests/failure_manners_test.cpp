@@ -166,6 +166,43 @@ TEST_F(FailureManners, AWriteFailingInTheMiddleLeavesTheBlocksBeforeIt) {
 #endif
 }
 
+// A read that fails behind the Ctrl-Z that ends the input is a read the tool
+// never needed: from a file, which is read ahead, the run ends as it does
+// from a pipe, which never makes that read.
+TEST_F(FailureManners, AFailedReadBehindTheCtrlZIsNoFailure) {
+#if defined(SJIS_SANITIZED)
+    GTEST_SKIP() << "the sanitizer runtime does not take a preloaded read";
+#else
+    const std::string input = "abc\r\n\x1a" + std::string(5000, 'z');
+    write_file(dir + "/in", input);
+    for (const Tool& tool : BUILT_TOOLS) {
+        const ProgramRun clean = run_program(tool.path, {}, input);
+        ASSERT_EQ(clean.status, 0);
+        for (const bool from_pipe : {false, true}) {
+            int in = -1;
+            if (from_pipe) {
+                int p[2];
+                ASSERT_EQ(::pipe(p), 0);
+                ASSERT_EQ(::write(p[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+                ::close(p[1]);
+                in = p[0];
+            } else {
+                in = ::open((dir + "/in").c_str(), O_RDONLY);
+            }
+            const int out = ::open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int status = run_between(tool.path, in, out, [] {
+                ::setenv("LD_PRELOAD", SHIM_PATH, 1);
+                ::setenv("SJIS_FAIL_READ_AT", "3", 1);
+            });
+            const char* feed = from_pipe ? " from a pipe" : " from a file";
+            EXPECT_EQ(status, 0) << tool.name << feed;
+            EXPECT_EQ(read_file(dir + "/out"), clean.out) << tool.name << feed;
+            EXPECT_EQ(err(), "") << tool.name << feed;
+        }
+    }
+#endif
+}
+
 TEST_F(FailureManners, AFullDeviceEndsAnEndlessRun) {
     for (const Tool& tool : BUILT_TOOLS) {
         int feed[2];

@@ -4,6 +4,7 @@
 // could not be had, and pipwick's out-of-memory message where its store could not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ const std::vector<std::string> INPUTS = {
     "",
     "abc\r\n#\r\n\x82\xa0xyz\r\n@\r\nend",
     "text\r\n@ab,cd,e\r\nK001 PEAR 12\r\n" + inputs_line(3000, 'r') + "#\r\n#\r\nafter\x1a" "behind",
+    "abc\r\n\x1a" + std::string(3000, 'z'),  // blocks read ahead behind the Ctrl-Z
     inputs_line(900, 'a') + inputs_line(900, '\x88') + "@" + std::string(40, ',') + "\r\n" + inputs_line(500, 'q') + "#\r\n",
 };
 
@@ -97,21 +99,43 @@ const char* input_kind() {
     return regular_input ? " (file)" : " (pipe)";
 }
 
+struct Faulted {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Faulted failing_read(const Tool& tool, const std::string& input, long k) {
+    reset(input);
+    world.fail_read_at = k;
+    const int status = run_fake("Tool", tool.body);
+    return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
+}
+
+// Every read the tool makes from a pipe, failing, ends the run with status 1
+// and the message. From a file, read ahead, the same request failing gives
+// exactly the pipe's result: a read ahead that the pipe never makes (behind
+// a Ctrl-Z) is no failure.
 TEST(Faults, EveryReadInTurn) {
-    for (const bool regular : {false, true}) {
-        regular_input = regular;
-        for (const Tool& tool : TOOLS) {
-            for (const std::string& input : INPUTS) {
-                const Clean clean = clean_run(tool, input);
-                for (long k = 0; k < clean.reads; ++k) {
-                    reset(input);
-                    world.fail_read_at = k;
-                    const int status = run_fake("Tool", tool.body);
-                    EXPECT_EQ(status, 1) << tool.name << input_kind() << " read " << k;
-                    EXPECT_NE(world.written[ERROR_HANDLE].find("Tool : read error: Input/output error\r\n"),
-                              std::string::npos)
-                        << tool.name << input_kind() << " read " << k;
+    for (const Tool& tool : TOOLS) {
+        for (const std::string& input : INPUTS) {
+            regular_input = false;
+            const Clean pipe = clean_run(tool, input);
+            regular_input = true;
+            const Clean file = clean_run(tool, input);
+            for (long k = 0; k < std::max(pipe.reads, file.reads); ++k) {
+                regular_input = false;
+                const Faulted from_pipe = failing_read(tool, input, k);
+                if (k < pipe.reads) {
+                    EXPECT_EQ(from_pipe.status, 1) << tool.name << " read " << k;
+                    EXPECT_NE(from_pipe.err.find("Tool : read error: Input/output error\r\n"), std::string::npos)
+                        << tool.name << " read " << k;
                 }
+                regular_input = true;
+                const Faulted from_file = failing_read(tool, input, k);
+                EXPECT_EQ(from_file.status, from_pipe.status) << tool.name << " read " << k;
+                EXPECT_EQ(from_file.out, from_pipe.out) << tool.name << " read " << k;
+                EXPECT_EQ(from_file.err, from_pipe.err) << tool.name << " read " << k;
             }
         }
     }
@@ -139,6 +163,7 @@ TEST(Faults, EveryWriteInTurnEndsTheRunThere) {
                         EXPECT_EQ(status, 1) << where;
                         EXPECT_EQ(world.written[OUTPUT_HANDLE], prefix) << where;
                         EXPECT_EQ(world.writes, k + 2) << where << ": requests after the failed one";
+                        EXPECT_EQ(world.moved_back, 0u) << where << ": nothing is given back after a failed write";
                         EXPECT_EQ(world.written[ERROR_HANDLE], "Tool : write error: No space left on device\r\n")
                             << where;
                         if (world.written[OUTPUT_HANDLE] != prefix || world.writes != k + 2) {

@@ -139,6 +139,10 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
             const rlimit limit{options.address_space_limit, options.address_space_limit};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.stack_limit != 0) {
+            const rlimit limit{options.stack_limit, options.stack_limit};
+            ::setrlimit(RLIMIT_STACK, &limit);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -110,6 +110,30 @@ std::string japanese_text(std::size_t lines, unsigned seed) {
     return s;
 }
 
+// The memory a run needs is fixed at its start, none of it on the stack: a
+// stack of 32 KiB holds every tool over spans read ahead, from a pipe, and
+// to a device (where a span's output is built apart).
+TEST(Programs, ASmallStackHoldsEveryTool) {
+#if defined(SJIS_SANITIZED)
+    GTEST_SKIP() << "the sanitizer runtime needs a larger stack of its own";
+#endif
+    const std::string input = japanese_text(2000, 3) + "#\r\n" + japanese_text(200, 4);
+    for (const ToolCase& tool : TOOLS) {
+        for (const Feed feed : {Feed::file, Feed::pipe}) {
+            ProgramOptions options = piped(feed);
+            options.stack_limit = 32 * 1024;
+            const ProgramRun run = run_program(*tool.program, tool.args, input, options);
+            EXPECT_EQ(run.status, 0) << tool.name;
+            EXPECT_EQ(run.err, "") << tool.name;
+            EXPECT_EQ(run.out, tool.expected(input)) << tool.name << (feed == Feed::pipe ? " from a pipe" : "");
+        }
+        ProgramOptions options;
+        options.stack_limit = 32 * 1024;
+        options.stdout_path = "/dev/null";
+        EXPECT_EQ(run_program(*tool.program, tool.args, input.substr(0, 20000), options).status, 0) << tool.name;
+    }
+}
+
 TEST(Programs, WimbrelThenTavagarRestoresEveryLowerCaseLetter) {
     const std::string text = japanese_text(3000, 7);
     const std::string dir = make_temp_dir();

@@ -232,8 +232,8 @@ TEST(WriteText, CharacterDeviceIsWrittenByteByByte) {
 }
 
 // The first failed request on standard output ends the run at once: what was
-// written before it stays, nothing after it is written or tried, and the
-// read-ahead of standard input is given back.
+// written before it stays, nothing after it is written or tried, and nothing
+// of standard input is given back.
 TEST(WriteText, FailedWriteEndsTheRunAtOnce) {
     struct Case {
         bool device;
@@ -265,7 +265,7 @@ TEST(WriteText, FailedWriteEndsTheRunAtOnce) {
         EXPECT_EQ(returned, c.fail_at == 2 && !c.device) << c.fail_at;
         EXPECT_EQ(world.written[OUTPUT_HANDLE], c.written) << c.fail_at;
         EXPECT_EQ(world.writes, c.fail_at + 2) << "one failed request, then the message";
-        EXPECT_EQ(world.moved_back, 17u) << c.fail_at;
+        EXPECT_EQ(world.moved_back, 0u) << c.fail_at;
         EXPECT_EQ(world.written[ERROR_HANDLE], "Wimbrel : write error: No space left on device\r\n");
     }
 }
@@ -415,7 +415,8 @@ TEST(EndRun, GivesBackTheReadAhead) {
 
 // From a regular file the blocks behind a full one come in one span, each
 // still a request of 1024 bytes; the read that fails or finds the end ends
-// the span, and a failed one is reported once the bytes in front are taken.
+// the span, and a failed one is reported once the bytes in front are taken
+// and more is asked for; behind a Ctrl-Z it is a read never needed.
 TEST(ReadAhead, SpansOfWholeBlocksFromARegularFile) {
     const std::string input = std::string(INPUT_SPAN + 3000, 'r');
     reset_world(input);
@@ -451,6 +452,25 @@ TEST(ReadAhead, SpansOfWholeBlocksFromARegularFile) {
         EXPECT_EQ(status, 1) << k;
         EXPECT_EQ(world.written[ERROR_HANDLE], "T : read error: Input/output error\r\n") << k;
         EXPECT_EQ(world.reads, k + 1) << k << ": no request after the failed one";
+    }
+
+    // The Ctrl-Z in the first block ends the input; the blocks read ahead
+    // behind it, the failed one among them, are given back unreported.
+    const std::string ended = "abc\r\n\x1a" + std::string(5000, 'z');
+    for (const bool regular : {false, true}) {
+        reset_world(ended);
+        world.regular_file[INPUT_HANDLE] = regular;
+        world.fail_read_at = 2;
+        std::string got;
+        const int status = run_fake("T", [&] {
+            for (int b = read_text_byte(); b >= 0; b = read_text_byte()) {
+                got += static_cast<char>(b);
+            }
+        });
+        EXPECT_EQ(got, "abc\n") << regular;
+        EXPECT_EQ(status, 0) << regular;
+        EXPECT_EQ(world.written[ERROR_HANDLE], "") << regular;
+        EXPECT_EQ(world.moved_back, regular ? 2 * STREAM_BLOCK - 6 : STREAM_BLOCK - 6) << regular;
     }
 }
 
