@@ -1,11 +1,27 @@
 // Wimbrel: lower-case letters, brackets and katakana codes to half-width katakana.
 #include "block_path.h"
 #include "converter.h"
+#include "help_version.h"
 #include "tables.h"
 #include "text_stream.h"
 
-int main() {
+namespace {
+
+constexpr char USAGE[] =
+    "Usage: wimbrel < in-file > out-file\n"
+    "Turns the lower-case letters, [ and ] and some half-width katakana codes of\n"
+    "Shift-JIS DOS text into half-width katakana. A line that begins with # turns\n"
+    "conversion off, one that begins with @ turns it on; neither is written.\n"
+    "Reads standard input only: file names given as arguments are ignored.\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "See wimbrel(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
     init_text_streams("Wimbrel");
+    answer_help_or_version(argc, argv, "wimbrel", USAGE);
     // A terminal gets each line when it is complete, as the line path writes it.
     end_run(output_is_device() ? run_switched_converter(forward_map) : run_switched_converter_blocks(forward_map, BlockPath::fastest));
 }

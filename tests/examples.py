@@ -3,6 +3,11 @@
 README and the manual pages, and compares what it writes with what is shown,
 byte for byte.
 
+examples.py --cmd EMULATOR BINDIR SOURCE FILE...: runs the Windows examples
+instead, the "C:\\> command" lines, each with EMULATOR's cmd /c in a folder
+that holds the sample/ and the programs (.exe) of BINDIR; what they write
+is compared with its CR LF line ends as LF.
+
 An example is a line "$ command" in a fenced block of a Markdown file or in a
 .Bd -literal display of a page, followed by the lines it writes, up to the
 next "$ " line or the end of the block; a command line that ends in "|" or "\\"
@@ -72,23 +77,53 @@ def mdoc_blocks(text):
             block.append(mdoc_unescape(line))
 
 
-def examples(blocks):
+def examples(blocks, prompt="$ "):
     for block in blocks:
         command, shown = None, []
         for line in block:
-            if command is not None and not shown and command.rstrip().endswith(("|", "\\")):
+            if prompt == "$ " and command is not None and not shown and command.rstrip().endswith(("|", "\\")):
                 command += "\n" + line  # the command goes on
-            elif line.startswith("$ "):
+            elif line.startswith(prompt):
                 if command is not None:
                     yield command, shown
-                command, shown = line[2:], []
+                command, shown = line[len(prompt):], []
             elif command is not None:
                 shown.append(line)
         if command is not None:
             yield command, shown
 
 
+def run_cmd_examples(emulator, bindir, source, files):
+    failures = count = 0
+    for path in files:
+        text = open(path, encoding="utf-8").read()
+        work = tempfile.mkdtemp()
+        shutil.copytree(os.path.join(source, "sample"), os.path.join(work, "sample"))
+        for name in os.listdir(bindir):
+            if name.endswith(".exe"):
+                shutil.copy(os.path.join(bindir, name), work)
+        try:
+            for command, shown in examples(markdown_blocks(text), "C:\\> "):
+                count += 1
+                expected = "".join(line + "\n" for line in shown).encode()
+                run = subprocess.run(emulator.split() + ["cmd", "/c", command], cwd=work,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                written = run.stdout.replace(b"\r\n", b"\n")
+                if written != expected or run.returncode != 0:
+                    failures += 1
+                    print(f"{path}: C:\\> {command}\n--- shown\n{expected!r}\n--- written (status {run.returncode})\n{written!r}")
+        finally:
+            shutil.rmtree(work)
+    print(f"{count} cmd.exe examples, {failures} differ")
+    if count == 0:
+        print("no cmd.exe examples found")
+        return 1
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1] == "--cmd":
+        return run_cmd_examples(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     bindirs, source, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     bindirs = os.pathsep.join(os.path.abspath(d) for d in bindirs.split(os.pathsep))
     env = dict(os.environ, PATH=bindirs + os.pathsep + os.environ["PATH"], LC_ALL="C.UTF-8")

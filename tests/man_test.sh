@@ -1,9 +1,13 @@
 #!/bin/sh
-# man_test.sh MANDIR: every page passes mandoc's lint and groff's with no
-# warning, and man renders it.
+# man_test.sh MANDIR VERSION: every page passes mandoc's lint and groff's
+# with no warning, man renders it, and its footer names the project and
+# VERSION.
 set -u
 status=0
 for page in "$1"/*.1; do
+  if ! grep -qxF ".Os sjis-filters $2" "$page"; then
+    echo "not .Os sjis-filters $2: $page"; status=1
+  fi
   lint=$(mandoc -Tlint -W warning "$page" 2>&1)
   if [ $? -ne 0 ] || [ -n "$lint" ]; then
     echo "mandoc -Tlint: $page"; echo "$lint"; status=1

@@ -1,19 +1,22 @@
 #!/bin/sh
-# package_test.sh BUILD SOURCE ARCH [EMULATOR...]: builds the Debian package
-# in a temporary folder, checks its metadata (the architecture ARCH among
-# it), unpacks it and runs the unpacked tools (under EMULATOR when given) on
-# the bundled sample, byte for byte.
+# package_test.sh BUILD SOURCE ARCH MAINTAINER [EMULATOR...]: builds the
+# Debian package in a temporary folder, checks its metadata (the
+# architecture ARCH and the maintainer the build was given among it), unpacks
+# it and runs the unpacked tools (under EMULATOR when given) on the bundled
+# sample, byte for byte.
 set -eu
-build=$1 source=$2 arch=$3
-shift 3
+build=$1 source=$2 arch=$3 maintainer=$4
+shift 4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 (cd "$build" && cpack -G DEB -B "$tmp/package" >/dev/null)
 deb=$(ls "$tmp"/package/*.deb)
 info=$(dpkg-deb -I "$deb")
-for field in "Package: sjis-filters" "Architecture: $arch" "Section: utils" "Maintainer: sjis-filters developers" "Depends: .*libc6" "Description: filters for Shift-JIS"; do
+for field in "Package: sjis-filters" "Architecture: $arch" "Section: utils" "Depends: .*libc6" \
+             "Suggests: nkf, dos2unix" "Description: filters for Shift-JIS"; do
   echo "$info" | grep -q "^ $field" || { echo "missing in control: $field"; echo "$info"; exit 1; }
 done
+echo "$info" | grep -qxF " Maintainer: $maintainer" || { echo "not the maintainer given: $maintainer"; echo "$info"; exit 1; }
 # lintian, where it is installed: no error and no warning.
 if command -v lintian >/dev/null 2>&1; then
   lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true

@@ -134,6 +134,61 @@ TEST(Programs, ASmallStackHoldsEveryTool) {
     }
 }
 
+// --help or --version as the only argument: the usage or the version on
+// standard output, status 0, and not a byte of standard input read (a pipe
+// cannot be given back, so what the tool read would be missing behind it).
+// With any other argument, or another one beside it, a tool does as always.
+TEST(Programs, HelpAndVersionAloneAnswerWithoutReading) {
+    const std::string dir = make_temp_dir();
+    const std::string input = "kiwi \x82\xa0\r\n";
+    write_file(dir + "/in", input);
+    const std::pair<const char*, const std::string*> tools[] = {
+        {"wimbrel", &WIMBREL}, {"tavagar", &TAVAGAR}, {"burnetto", &BURNETTO}, {"pipwick", &PIPWICK}};
+    for (const auto& [name, program] : tools) {
+        for (const char* argument : {"--help", "--version"}) {
+            const std::string command = "cat '" + dir + "/in' | { '" + *program + "' " + argument + " > '" + dir +
+                                        "/out' 2> '" + dir + "/err'; echo $? > '" + dir + "/status'; cat > '" + dir +
+                                        "/rest'; }";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            const std::string out = read_file(dir + "/out");
+            EXPECT_EQ(read_file(dir + "/status"), "0\n") << name << " " << argument;
+            EXPECT_EQ(read_file(dir + "/err"), "") << name << " " << argument;
+            EXPECT_EQ(read_file(dir + "/rest"), input) << name << " " << argument << ": input was read";
+            if (std::string(argument) == "--help") {
+                EXPECT_EQ(out.rfind("Usage: "s + name + " ", 0), 0u) << out;
+                EXPECT_NE(out.find("--version  the version\r\n"), std::string::npos) << out;
+            } else {
+                EXPECT_EQ(out, name + " (sjis-filters) "s + SJIS_VERSION + "\r\n");
+            }
+        }
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+
+    struct Kept {
+        const std::string* program;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Kept kept[] = {
+        {&WIMBREL, {"anything"}, 0, "\xc1\xb9\xd1\xb9 \x82\xa0\r\n", ""},
+        {&WIMBREL, {"--help", "more"}, 0, "\xc1\xb9\xd1\xb9 \x82\xa0\r\n", ""},
+        {&TAVAGAR, {"--HELP"}, 0, input, ""},
+        {&BURNETTO, {"x"}, 0, "kiwi $\x82\xa0$\r\n", ""},
+        {&BURNETTO, {"--version", "x"}, 0, "kiwi $\x82\xa0$\r\n", ""},
+        {&PIPWICK, {"-Q"}, 1, "", " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n"},
+        {&PIPWICK, {"--help", "-R5"}, 1, "", " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n"},
+        {&PIPWICK, {"-help"}, 1, "", " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n"},
+    };
+    for (const Kept& k : kept) {
+        const ProgramRun run = run_program(*k.program, k.args, input);
+        EXPECT_EQ(run.status, k.status) << *k.program << " " << k.args[0];
+        EXPECT_EQ(run.out, k.out) << *k.program << " " << k.args[0];
+        EXPECT_EQ(run.err, k.err) << *k.program << " " << k.args[0];
+    }
+}
+
 TEST(Programs, WimbrelThenTavagarRestoresEveryLowerCaseLetter) {
     const std::string text = japanese_text(3000, 7);
     const std::string dir = make_temp_dir();

@@ -16,5 +16,10 @@ top=$(ls -d "$tmp"/root/*)
 for file in bin/wimbrel.exe bin/tavagar.exe bin/burnetto.exe bin/pipwick.exe README.md LICENSE; do
   [ -f "$top/$file" ] || { echo "not in the zip: $file"; exit 1; }
 done
+for doc in README.md LICENSE; do
+  if [ "$(grep -c "$(printf '\r')\$" "$top/$doc")" -ne "$(wc -l < "$top/$doc")" ]; then
+    echo "$doc in the zip has not CR LF line ends"; exit 1
+  fi
+done
 sh "$(dirname "$0")/run_sample.sh" "$top/bin" ".exe" "$source" "$tmp" "$@"
 echo "zip $(basename "$zip") passes"

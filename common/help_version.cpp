@@ -1,0 +1,32 @@
+#include "help_version.h"
+
+#include <cstring>
+
+#include "text_stream.h"
+
+#if !defined(SJIS_VERSION)
+#error "the build defines SJIS_VERSION"
+#endif
+
+namespace {
+
+void write_text(const char* text) {
+    write_text_bytes(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+}
+
+}  // namespace
+
+void answer_help_or_version(int argc, const char* const* argv, const char* program, const char* usage) {
+    if (argc != 2) {
+        return;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        write_text(usage);
+        end_run(0);
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        write_text(program);
+        write_text(" (sjis-filters) " SJIS_VERSION "\n");
+        end_run(0);
+    }
+}
