@@ -1,5 +1,4 @@
 // Burnetto: reserves a byte in front of and behind every double-byte run.
-#include "block_path.h"
 #include "help_version.h"
 #include "run_marker.h"
 #include "text_stream.h"
@@ -21,5 +20,5 @@ constexpr char USAGE[] =
 int main(int argc, char** argv) {
     init_text_streams("Burnetto");
     answer_help_or_version(argc, argv, "burnetto", USAGE);
-    end_run(mark_runs_blocks(choose_run_marker(argc), BlockPath::fastest));
+    end_run(mark_runs_blocks(choose_run_marker(argc)));
 }

@@ -14,6 +14,9 @@ constexpr unsigned char choose_run_marker(int argc) {
 int mark_runs(unsigned char run_marker);
 
 // The same marking working through whole input buffers at a time; its output
-// is byte for byte that of mark_runs. The executable uses it.
+// is byte for byte that of mark_runs. The executable uses the first form,
+// which takes the fastest path this processor runs; the second runs `path`,
+// which the processor must have.
 enum class BlockPath;
+int mark_runs_blocks(unsigned char run_marker);
 int mark_runs_blocks(unsigned char run_marker, BlockPath path);

@@ -10,6 +10,7 @@
 
 #include "block_driver.h"
 #include "block_path.h"
+#include "dos_lines.h"
 #include "simd_ops.h"
 #include "sjis.h"
 #include "text_stream.h"
@@ -44,6 +45,26 @@ Segment mark_segment_portable(Marker& m, const unsigned char* p, std::size_t k, 
     }
     return {k, o};
 }
+
+// The portable path: the segments byte by byte, no whole windows.
+struct PortableKernel {
+    static Segment segment(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
+        return mark_segment_portable(m, p, k, n, out);
+    }
+    static Segment full_windows(Marker&, const unsigned char*, std::size_t, unsigned char*) { return {0, 0}; }
+};
+
+// A vector path's kernel, over the functions that mark_window.inc defines
+// in its namespace.
+#define SJIS_MARKER_KERNEL                                                                                        \
+    struct Kernel {                                                                                               \
+        static Segment segment(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) { \
+            return mark_segment_simd(m, p, k, n, out);                                                            \
+        }                                                                                                         \
+        static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {       \
+            return mark_full_windows(m, p, n, out);                                                               \
+        }                                                                                                         \
+    };
 
 #if SJIS_HAVE_SSE2
 
@@ -87,6 +108,7 @@ using Ops = Sse2Ops;
 }
 
 #include "mark_window.inc"
+SJIS_MARKER_KERNEL
 }  // namespace sse2_path
 
 // For each pattern of markers in front of 8 bytes: where each output byte
@@ -180,6 +202,7 @@ using Ops = Ssse3Ops;
 }
 
 #include "mark_window.inc"
+SJIS_MARKER_KERNEL
 }  // namespace ssse3_path
 SJIS_END_SSSE3
 
@@ -238,63 +261,26 @@ using Ops = Avx2Ops;
 }
 
 #include "mark_window.inc"
+SJIS_MARKER_KERNEL
 }  // namespace avx2_path
 SJIS_END_AVX2
 #endif
 
-Segment mark_segment(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t k, std::size_t n,
-                     unsigned char* out) {
-#if SJIS_HAVE_SSE2
-    if (path == BlockPath::avx2) {
-        return avx2_path::mark_segment_simd(m, p, k, n, out);
-    }
-    if (path == BlockPath::ssse3) {
-        return ssse3_path::mark_segment_simd(m, p, k, n, out);
-    }
-    if (path == BlockPath::sse2) {
-        return sse2_path::mark_segment_simd(m, p, k, n, out);
-    }
-#endif
-    return mark_segment_portable(m, p, k, n, out);
-}
-
-// Whole windows while the DOS rules change nothing in them; the bytes taken
-// and the bytes written.
-Segment mark_full_windows(Marker& m, [[maybe_unused]] BlockPath path, const unsigned char* p, std::size_t n,
-                          unsigned char* out) {
-#if SJIS_HAVE_SSE2
-    if (path == BlockPath::avx2) {
-        return avx2_path::mark_full_windows(m, p, n, out);
-    }
-    if (path == BlockPath::ssse3) {
-        return ssse3_path::mark_full_windows(m, p, n, out);
-    }
-    if (path == BlockPath::sse2) {
-        return sse2_path::mark_full_windows(m, p, n, out);
-    }
-#else
-    (void)m;
-    (void)p;
-    (void)n;
-    (void)out;
-#endif
-    return {0, 0};
-}
-
 // Marks a block: the bytes consumed (the last of them the 0x1A that ends the
 // input, where one does) and the bytes written.
-BlockResult mark_block(Marker& m, BlockPath path, const unsigned char* p, std::size_t n, unsigned char* out) {
+template <typename Kernel>
+BlockResult mark_block(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
     std::size_t o = 0;
     for (;;) {
         if (n - i >= 64) {
-            const Segment windows = mark_full_windows(m, path, p + i, n - i, out + o);
+            const Segment windows = Kernel::full_windows(m, p + i, n - i, out + o);
             i += windows.end;
             o += windows.written;
         }
         // Up to the next window at most, so that whole windows take over again.
         const std::size_t limit = n - i > 128 ? i + 128 : n;
-        const Segment segment = mark_segment(m, path, p, i, limit, out + o);
+        const Segment segment = Kernel::segment(m, p, i, limit, out + o);
         i = segment.end;
         o += segment.written;
         if (i >= n) {
@@ -331,13 +317,29 @@ BlockResult mark_block(Marker& m, BlockPath path, const unsigned char* p, std::s
 // stores. Static, so that a small stack holds the run as well as a large one.
 constinit unsigned char spare_output[3 * INPUT_SPAN + 64];
 
+template <typename Kernel>
+void mark_all(Marker& m) {
+    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+        return mark_block<Kernel>(m, p, n, o);
+    });
+}
+
 }  // namespace
 
 int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
     Marker m{run_marker, false, false};
-    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
-        path = definite_block_path(path);
-        return mark_block(m, path, p, n, o);
-    });
+    switch (path) {
+#if SJIS_HAVE_SSE2
+    case BlockPath::sse2: mark_all<sse2_path::Kernel>(m); break;
+    case BlockPath::ssse3: mark_all<ssse3_path::Kernel>(m); break;
+    case BlockPath::avx2: mark_all<avx2_path::Kernel>(m); break;
+#endif
+    default: mark_all<PortableKernel>(m); break;
+    }
     return 0;
+}
+
+int mark_runs_blocks(unsigned char run_marker) {
+    // The processor is asked once the first input has come.
+    return mark_runs_blocks(run_marker, peek_input().size == 0 ? BlockPath::portable : best_block_path());
 }

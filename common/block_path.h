@@ -1,9 +1,11 @@
-// Which implementation a block filter uses, and the processor test that
-// picks the fastest. The vector paths fall back to `portable` where the
-// processor lacks them; `fastest` is the fastest this processor runs, asked
-// of the processor when the first input has come (an empty run never asks:
-// in a virtual machine each question is slow).
+// Which implementation a block filter runs, and the processor test that
+// picks the fastest. A tool asks once, when the first input has come (an
+// empty run never asks: in a virtual machine each question is slow), and
+// holds the answer for the run; the tests, the fuzz targets and the
+// benchmark run every path of BLOCK_PATHS that the processor has.
 #pragma once
+
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <cpuid.h>
@@ -12,7 +14,36 @@
 #define SJIS_HAVE_SSE2 0
 #endif
 
-enum class BlockPath { portable, sse2, ssse3, avx2, fastest };
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#define SJIS_HAVE_NEON 1
+#else
+#define SJIS_HAVE_NEON 0
+#endif
+
+enum class BlockPath { portable, sse2, ssse3, avx2, neon };
+
+// Every path of this build, narrowest first: the portable one, and the
+// vector paths this architecture has code for.
+inline constexpr BlockPath BLOCK_PATHS[] = {
+    BlockPath::portable,
+#if SJIS_HAVE_SSE2
+    BlockPath::sse2, BlockPath::ssse3, BlockPath::avx2,
+#endif
+#if SJIS_HAVE_NEON
+    BlockPath::neon,
+#endif
+};
+
+constexpr const char* block_path_name(BlockPath path) {
+    switch (path) {
+    case BlockPath::portable: return "portable";
+    case BlockPath::sse2: return "sse2";
+    case BlockPath::ssse3: return "ssse3";
+    case BlockPath::avx2: return "avx2";
+    case BlockPath::neon: return "neon";
+    }
+    return "?";
+}
 
 #if SJIS_HAVE_SSE2
 // AVX2 with BMI1, BMI2 and POPCNT, and a system that saves the 256-bit registers. Asked of the processor
@@ -44,32 +75,44 @@ inline bool processor_runs_ssse3() {
 }
 #endif
 
-// The fastest path this processor runs.
+// The fastest path this processor runs, asked of it the first time.
 inline BlockPath best_block_path() {
 #if SJIS_HAVE_SSE2
-    static BlockPath best = BlockPath::fastest;
-    if (best == BlockPath::fastest) {
+    static BlockPath best = BlockPath::portable;
+    static bool asked = false;
+    if (!asked) {
+        asked = true;
         best = processor_runs_avx2() ? BlockPath::avx2 : processor_runs_ssse3() ? BlockPath::ssse3 : BlockPath::sse2;
 #if defined(SJIS_WIDEST_PATH)
         // A build that measures a narrower path.
         constexpr auto widest = static_cast<BlockPath>(SJIS_WIDEST_PATH);
-        static_assert(widest == BlockPath::sse2 || widest == BlockPath::ssse3);
+        static_assert(widest == BlockPath::portable || widest == BlockPath::sse2 || widest == BlockPath::ssse3);
         best = best > widest ? widest : best;
 #endif
     }
     return best;
+#elif SJIS_HAVE_NEON
+    // Every arm64 processor has NEON.
+#if defined(SJIS_WIDEST_PATH)
+    return BlockPath::portable;
+#else
+    return BlockPath::neon;
+#endif
 #else
     return BlockPath::portable;
 #endif
 }
 
-// `path`, with `fastest` made definite.
-inline BlockPath definite_block_path(BlockPath path) {
-    return path == BlockPath::fastest ? best_block_path() : path;
-}
-
-// Whether this processor runs `path` as asked: each vector path runs where
-// a wider one does.
+// Whether this processor runs `path`: the portable path everywhere, each
+// vector path where the fastest is it or a wider one of its architecture.
 inline bool block_path_available(BlockPath path) {
-    return path == BlockPath::portable || path == BlockPath::fastest || (SJIS_HAVE_SSE2 && path <= best_block_path());
+    if (path == BlockPath::portable) {
+        return true;
+    }
+    for (const BlockPath p : BLOCK_PATHS) {
+        if (p == path) {
+            return path <= best_block_path();
+        }
+    }
+    return false;
 }

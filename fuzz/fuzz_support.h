@@ -33,7 +33,7 @@ FakeRun run_fuzzed(const std::string& input, std::size_t read_limit, Body&& body
 
 inline std::vector<BlockPath> available_paths() {
     std::vector<BlockPath> paths;
-    for (const BlockPath path : {BlockPath::portable, BlockPath::sse2, BlockPath::ssse3, BlockPath::avx2}) {
+    for (const BlockPath path : BLOCK_PATHS) {
         if (block_path_available(path)) {
             paths.push_back(path);
         }

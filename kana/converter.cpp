@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dos_lines.h"
 #include "line_pieces.h"
 #include "sjis.h"
 #include "text_stream.h"
@@ -33,7 +34,7 @@ int run_switched_converter(const ByteMap& map) {
     bool converting = true;
     while (read_text_line(line, LINE_CAPACITY, &piece) != nullptr) {
         // "#..." switches conversion off, "@..." on; neither is written.
-        if (line[0] == '#' || line[0] == '@') {
+        if (starts_control_line(line[0])) {
             converting = line[0] == '@';
             skip_line_pieces(line, LINE_CAPACITY, piece);
             continue;

@@ -22,6 +22,9 @@ void convert_line(unsigned char* line, const ByteMap& map);
 bool convert_text(unsigned char* text, std::size_t count, const ByteMap& map, bool trail_first);
 
 // The same filter working through whole input buffers at a time; its output
-// is byte for byte that of run_switched_converter. The executables use it.
+// is byte for byte that of run_switched_converter. The executables use the
+// first form, which takes the fastest path this processor runs; the second
+// runs `path`, which the processor must have.
 enum class BlockPath;
+int run_switched_converter_blocks(const ByteMap& map);
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path);

@@ -9,6 +9,7 @@
 #include "block_driver.h"
 #include "block_path.h"
 #include "byte_search.h"
+#include "dos_lines.h"
 #include "simd_ops.h"
 #include "converter.h"
 #include "katakana_rule.h"
@@ -27,7 +28,6 @@ enum class AsciiRule { identity, letters, other };
 struct Converter {
     const ByteMap* map;
     AsciiRule ascii;
-    BlockPath path;
     bool converting;
     bool line_start;
     LineMode mode;
@@ -73,15 +73,33 @@ Segment convert_segment_portable(Converter& c, const unsigned char* p, std::size
     return {n, o};
 }
 
-constexpr bool starts_plain_line(unsigned char b) {
-    return b >= 0x20 && b != '#' && b != '@';
-}
+// The portable path: the segments byte by byte, no whole windows.
+struct PortableKernel {
+    static Segment segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
+        return convert_segment_portable(c, p, k, n, out);
+    }
+    static std::size_t full_windows(Converter&, const unsigned char*, std::size_t, unsigned char*) { return 0; }
+};
+
+// A vector path's kernel, over the functions that convert_window.inc
+// defines in its namespace.
+#define SJIS_CONVERTER_KERNEL                                                                                    \
+    struct Kernel {                                                                                              \
+        static Segment segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n,              \
+                               unsigned char* out) {                                                             \
+            return convert_segment_simd(c, p, k, n, out);                                                        \
+        }                                                                                                        \
+        static std::size_t full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) { \
+            return convert_full_windows(c, p, n, out);                                                           \
+        }                                                                                                        \
+    };
 
 #if SJIS_HAVE_SSE2
 namespace sse2_path {
 using Ops = Sse2Ops;
 #include "window_ops.inc"
 #include "convert_window.inc"
+SJIS_CONVERTER_KERNEL
 }  // namespace sse2_path
 
 SJIS_BEGIN_SSSE3
@@ -89,6 +107,7 @@ namespace ssse3_path {
 using Ops = Ssse3Ops;
 #include "window_ops.inc"
 #include "convert_window.inc"
+SJIS_CONVERTER_KERNEL
 }  // namespace ssse3_path
 SJIS_END_SSSE3
 
@@ -97,59 +116,21 @@ namespace avx2_path {
 using Ops = Avx2Ops;
 #include "window_ops.inc"
 #include "convert_window.inc"
+SJIS_CONVERTER_KERNEL
 }  // namespace avx2_path
 SJIS_END_AVX2
 #endif
 
-Segment convert_segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
-#if SJIS_HAVE_SSE2
-    if (c.ascii != AsciiRule::other) {
-        if (c.path == BlockPath::avx2) {
-            return avx2_path::convert_segment_simd(c, p, k, n, out);
-        }
-        if (c.path == BlockPath::ssse3) {
-            return ssse3_path::convert_segment_simd(c, p, k, n, out);
-        }
-        if (c.path == BlockPath::sse2) {
-            return sse2_path::convert_segment_simd(c, p, k, n, out);
-        }
-    }
-#endif
-    return convert_segment_portable(c, p, k, n, out);
-}
-
-// Whole windows while the line rules change nothing in them; the bytes taken.
-std::size_t convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
-#if SJIS_HAVE_SSE2
-    if (c.ascii != AsciiRule::other) {
-        if (c.path == BlockPath::avx2) {
-            return avx2_path::convert_full_windows(c, p, n, out);
-        }
-        if (c.path == BlockPath::ssse3) {
-            return ssse3_path::convert_full_windows(c, p, n, out);
-        }
-        if (c.path == BlockPath::sse2) {
-            return sse2_path::convert_full_windows(c, p, n, out);
-        }
-    }
-#else
-    (void)c;
-    (void)p;
-    (void)n;
-    (void)out;
-#endif
-    return 0;
-}
-
 // Converts a block: the bytes consumed (the last of them the 0x1A that ends
 // the input, where one does) and the bytes written.
+template <typename Kernel>
 BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
     std::size_t o = 0;
     while (i < n) {
         // The common case, a window the line rules change nothing in.
         if (n - i >= 64 && (c.line_start || c.mode == LineMode::text)) {
-            if (const std::size_t taken = convert_full_windows(c, p + i, n - i, out + o); taken != 0) {
+            if (const std::size_t taken = Kernel::full_windows(c, p + i, n - i, out + o); taken != 0) {
                 i += taken;
                 o += taken;
                 continue;
@@ -167,7 +148,7 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
             }
             c.line_start = false;
             c.trail = false;
-            if (b == '#' || b == '@') {
+            if (starts_control_line(b)) {
                 c.converting = b == '@';
                 c.mode = LineMode::control;
                 ++i;
@@ -192,7 +173,7 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
             i = j + 1;
             continue;
         }
-        const Segment segment = convert_segment(c, p, i, n, out + o);
+        const Segment segment = Kernel::segment(c, p, i, n, out + o);
         o += segment.written;
         const std::size_t j = segment.end;
         if (j == n) {
@@ -218,7 +199,7 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
                 break;
             }
             // A CR is dropped; most often it is the CR of a CR LF.
-            if (j + 1 < n && p[j + 1] == '\n') {
+            if (is_cr_lf(p, j, n)) {
                 out[o++] = '\r';
                 out[o++] = '\n';
                 c.line_start = true;
@@ -237,18 +218,36 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
 // well as a large one.
 constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
 
+template <typename Kernel>
+void convert_all(Converter& c) {
+    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+        return convert_block<Kernel>(c, p, n, o);
+    });
+}
+
 }  // namespace
 
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
-    Converter c{&map, ascii_rule_of(map), path, true, true, LineMode::text, false, upper_changes_in_span(map),
+    Converter c{&map, ascii_rule_of(map), true, true, LineMode::text, false, upper_changes_in_span(map),
                 katakana_shuffles(map)};
-    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
-        c.path = definite_block_path(c.path);
-        return convert_block(c, p, n, o);
-    });
+    // The vector kernels know the letter rule of the forward table and the
+    // identity; any other table's ASCII half goes byte by byte.
+    switch (c.ascii == AsciiRule::other ? BlockPath::portable : path) {
+#if SJIS_HAVE_SSE2
+    case BlockPath::sse2: convert_all<sse2_path::Kernel>(c); break;
+    case BlockPath::ssse3: convert_all<ssse3_path::Kernel>(c); break;
+    case BlockPath::avx2: convert_all<avx2_path::Kernel>(c); break;
+#endif
+    default: convert_all<PortableKernel>(c); break;
+    }
     // A last line without a line feed.
     if (!c.line_start && c.mode != LineMode::control) {
         write_text_byte('\n');
     }
     return 0;
+}
+
+int run_switched_converter_blocks(const ByteMap& map) {
+    // The processor is asked once the first input has come.
+    return run_switched_converter_blocks(map, peek_input().size == 0 ? BlockPath::portable : best_block_path());
 }

@@ -1,5 +1,4 @@
 // Tavagar: the half-width katakana that Wimbrel makes from letters back to the letters.
-#include "block_path.h"
 #include "converter.h"
 #include "help_version.h"
 #include "tables.h"
@@ -24,5 +23,5 @@ int main(int argc, char** argv) {
     init_text_streams("Tavagar");
     answer_help_or_version(argc, argv, "tavagar", USAGE);
     // A terminal gets each line when it is complete, as the line path writes it.
-    end_run(output_is_device() ? run_switched_converter(reverse_map) : run_switched_converter_blocks(reverse_map, BlockPath::fastest));
+    end_run(output_is_device() ? run_switched_converter(reverse_map) : run_switched_converter_blocks(reverse_map));
 }

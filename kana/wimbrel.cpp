@@ -1,5 +1,4 @@
 // Wimbrel: lower-case letters, brackets and katakana codes to half-width katakana.
-#include "block_path.h"
 #include "converter.h"
 #include "help_version.h"
 #include "tables.h"
@@ -23,5 +22,5 @@ int main(int argc, char** argv) {
     init_text_streams("Wimbrel");
     answer_help_or_version(argc, argv, "wimbrel", USAGE);
     // A terminal gets each line when it is complete, as the line path writes it.
-    end_run(output_is_device() ? run_switched_converter(forward_map) : run_switched_converter_blocks(forward_map, BlockPath::fastest));
+    end_run(output_is_device() ? run_switched_converter(forward_map) : run_switched_converter_blocks(forward_map));
 }

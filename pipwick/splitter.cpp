@@ -5,6 +5,7 @@
 #include "block_driver.h"
 #include "block_path.h"
 #include "byte_search.h"
+#include "dos_lines.h"
 #include "line_pieces.h"
 #include "memory.h"
 #include "text_stream.h"
@@ -74,42 +75,96 @@ void add_column(ColumnState& c, std::size_t position) {
     c.column_pos[c.column_count++] = position;
 }
 
+// Where the pass-through's output is built when standard output has no
+// buffer (no memory for one): each input byte gives at most two output
+// bytes, a bare line feed its CR LF. Static, so that a small stack holds
+// the run as well as a large one.
+constinit unsigned char spare_output[2 * INPUT_SPAN];
+
 // In pass-through mode, at the start of a line: passes the text that the
-// line rules leave as it is, straight from the input buffer: whole lines
-// ending in CR LF, and the start of a line that goes on past the buffer,
-// up to the first line or byte that the rules must take (a ruler or print
-// line, a NUL, a lone CR, a bare line feed, a Ctrl-Z, another control
-// byte). True when it stopped inside a line, whose rest is then theirs.
-bool pass_plain_text() {
+// line rules leave as it is: whole lines ending in CR LF or in a bare line
+// feed (written as CR LF), and the start of a line that goes on past the
+// buffer, up to the first line or byte that the rules must take (a ruler or
+// print line, a NUL, a lone CR, a Ctrl-Z, another control byte). `find`
+// finds the next byte below 0x20. Lines that end in CR LF go out straight
+// from the input buffer; from a bare line feed on, the rest of the span is
+// copied, a CR put in front of each bare line feed. True when it stopped
+// inside a line, whose rest is then theirs.
+template <std::size_t (*find)(const unsigned char*, std::size_t)>
+bool pass_plain_lines() {
     bool inside_line = false;
-    BlockPath path = BlockPath::fastest;
-    drive_blocks(nullptr, 0, [&](const unsigned char* p, std::size_t n, unsigned char*) {
-        path = definite_block_path(path);
-        std::size_t i = 0;  // where the line, or the rest of it, begins
+    bool bare_lf = false;  // the span begins with a bare line feed, whose line is written
+    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* out) {
+        const bool copying = bare_lf;
+        std::size_t i = 0;     // where the line, or the rest of it, begins
+        std::size_t from = 0;  // the first byte not yet copied
+        unsigned char* o = out;
+        if (copying) {
+            *o++ = '\r';
+            i = 1;
+            bare_lf = false;
+        }
+        // The bytes up to `end` put out, and the span left there.
+        auto done = [&](std::size_t end, BlockResult::End how) {
+            if (!copying) {
+                return BlockResult{end, end, how, p};
+            }
+            std::memcpy(o, p + from, end - from);
+            o += end - from;
+            return BlockResult{end, static_cast<std::size_t>(o - out), how};
+        };
         for (;;) {
             if (!inside_line) {
                 if (i == n) {
-                    return BlockResult{n, n, BlockResult::more, p};
+                    return done(n, BlockResult::more);
                 }
-                if (p[i] == '@' || p[i] == '#') {
-                    return BlockResult{i, i, BlockResult::stop, p};
+                if (starts_control_line(p[i])) {
+                    return done(i, BlockResult::stop);
                 }
             }
-            const std::size_t j = i + find_control_byte(p + i, n - i, path);
+            const std::size_t j = i + find(p + i, n - i);
             if (j == n) {
                 inside_line = inside_line || j > i;
-                return BlockResult{n, n, BlockResult::more, p};
+                return done(n, BlockResult::more);
             }
-            if (p[j] == '\r' && j + 1 < n && p[j + 1] == '\n') {
+            if (is_cr_lf(p, j, n)) {
                 i = j + 2;
                 inside_line = false;
                 continue;
             }
+            if (p[j] == '\n') {
+                // A bare line feed ends the line as CR LF.
+                if (!copying) {
+                    bare_lf = true;
+                    inside_line = false;
+                    return done(j, BlockResult::more);
+                }
+                std::memcpy(o, p + from, j - from);
+                o += j - from;
+                *o++ = '\r';
+                from = j;
+                i = j + 1;
+                inside_line = false;
+                continue;
+            }
             inside_line = inside_line || j > i;
-            return BlockResult{j, j, BlockResult::stop, p};
+            return done(j, BlockResult::stop);
         }
     });
     return inside_line;
+}
+
+bool pass_plain_text() {
+    if (peek_input().size == 0) {
+        return false;
+    }
+    // The processor is asked once the first input has come.
+#if SJIS_HAVE_SSE2
+    if (best_block_path() == BlockPath::avx2) {
+        return pass_plain_lines<find_control_byte_avx2>();
+    }
+#endif
+    return pass_plain_lines<find_control_byte>();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the converter's 256-byte line pieces fall everywhere.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -96,7 +98,7 @@ const std::size_t READ_LIMITS[] = {1, 3, 15, 16, 17, 63, 64, 65, 255, 256, 1000,
 // The paths this processor runs; the others would only repeat the portable one.
 const std::vector<BlockPath> PATHS = [] {
     std::vector<BlockPath> paths;
-    for (const BlockPath path : {BlockPath::portable, BlockPath::sse2, BlockPath::ssse3, BlockPath::avx2}) {
+    for (const BlockPath path : BLOCK_PATHS) {
         if (block_path_available(path)) {
             paths.push_back(path);
         }
@@ -104,11 +106,26 @@ const std::vector<BlockPath> PATHS = [] {
     return paths;
 }();
 
+// The paths that the build requires to be tested here (SJIS_REQUIRED_PATHS,
+// set by CI for each machine it runs on): a machine or an emulator that
+// lacks one fails this test instead of passing with that path untested.
 TEST(BlockPaths, TheVectorPathsAreTested) {
-    if (!SJIS_HAVE_SSE2) {
-        GTEST_SKIP() << "no vector path on this processor";
+    const char* required = std::getenv("SJIS_REQUIRED_PATHS");
+    if (required == nullptr || *required == '\0') {
+        GTEST_SKIP() << "no paths required of this machine";
     }
-    EXPECT_GE(PATHS.size(), 2u);
+    std::string names = std::string(required) + " ";
+    for (std::size_t at = 0, space; (space = names.find(' ', at)) != std::string::npos; at = space + 1) {
+        const std::string name = names.substr(at, space - at);
+        if (name.empty()) {
+            continue;
+        }
+        bool found = false;
+        for (const BlockPath path : PATHS) {
+            found = found || name == block_path_name(path);
+        }
+        EXPECT_TRUE(found) << "the path " << name << " is required but does not run here";
+    }
 }
 
 TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
@@ -120,11 +137,12 @@ TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
     expected = std::min(expected, static_cast<BlockPath>(SJIS_WIDEST_PATH));  // a build held to a narrower path
 #endif
     EXPECT_EQ(best_block_path(), expected);
+#elif SJIS_HAVE_NEON && !defined(SJIS_WIDEST_PATH)
+    EXPECT_EQ(best_block_path(), BlockPath::neon);
 #else
     EXPECT_EQ(best_block_path(), BlockPath::portable);
 #endif
-    EXPECT_EQ(definite_block_path(BlockPath::fastest), best_block_path());
-    EXPECT_EQ(definite_block_path(BlockPath::portable), BlockPath::portable);
+    EXPECT_EQ(PATHS.back(), best_block_path());
 }
 
 // The search pipwick's pass-through makes on each path: the first byte below

@@ -40,9 +40,7 @@ std::vector<Tool> all_tools() {
         {"pipwick", [] { pipwick_with({"-R10", "-L3"}); }},
         {"pipwick, defaults", [] { pipwick_with({}); }},
     };
-    const std::pair<const char*, BlockPath> paths[] = {
-        {"portable", BlockPath::portable}, {"sse2", BlockPath::sse2}, {"ssse3", BlockPath::ssse3}, {"avx2", BlockPath::avx2}};
-    for (const auto& [name, path] : paths) {
+    for (const BlockPath path : BLOCK_PATHS) {
         if (!block_path_available(path)) {
             continue;
         }
@@ -50,7 +48,6 @@ std::vector<Tool> all_tools() {
         tools.push_back({"wimbrel", [p] { end_run(run_switched_converter_blocks(forward_map, p)); }});
         tools.push_back({"tavagar", [p] { end_run(run_switched_converter_blocks(reverse_map, p)); }});
         tools.push_back({"burnetto", [p] { end_run(mark_runs_blocks(ARGUMENT_MARKER, p)); }});
-        (void)name;
     }
     return tools;
 }
