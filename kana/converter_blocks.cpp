@@ -3,6 +3,7 @@
 // may make it a control line, a NUL cuts the rest of its line, and pairing
 // runs on across a dropped CR.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -78,7 +79,7 @@ struct PortableKernel {
     static Segment segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
         return convert_segment_portable(c, p, k, n, out);
     }
-    static std::size_t full_windows(Converter&, const unsigned char*, std::size_t, unsigned char*) { return 0; }
+    static Segment full_windows(Converter&, const unsigned char*, std::size_t, unsigned char*) { return {0, 0}; }
 };
 
 // A vector path's kernel, over the functions that convert_window.inc
@@ -89,7 +90,7 @@ struct PortableKernel {
                                unsigned char* out) {                                                             \
             return convert_segment_simd(c, p, k, n, out);                                                        \
         }                                                                                                        \
-        static std::size_t full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) { \
+        static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {     \
             return convert_full_windows(c, p, n, out);                                                           \
         }                                                                                                        \
     };
@@ -130,9 +131,9 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
     while (i < n) {
         // The common case, a window the line rules change nothing in.
         if (n - i >= 64 && (c.line_start || c.mode == LineMode::text)) {
-            if (const std::size_t taken = Kernel::full_windows(c, p + i, n - i, out + o); taken != 0) {
-                i += taken;
-                o += taken;
+            if (const Segment taken = Kernel::full_windows(c, p + i, n - i, out + o); taken.end != 0) {
+                i += taken.end;
+                o += taken.written;
                 continue;
             }
         }

@@ -243,27 +243,30 @@ TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
     }
 }
 
-// Short CR LF lines, the windows running on across them, with a byte that
-// needs the line rules at every position: a lead byte that ends its line, a
-// control line (also behind a CR, which is no byte of its line), a lone CR,
-// a bare line feed, a NUL.
+// Short lines ending in CR LF, and in bare line feeds, the windows running
+// on across them, with a byte that needs the line rules at every position:
+// a lead byte that ends its line, a control line (also behind a CR, which
+// is no byte of its line), a lone CR, a bare line feed, a NUL.
 TEST(ConverterBlocks, MatchThePlainConverterAcrossLineEnds) {
-    std::string text;
-    for (int i = 0; text.size() < 700; ++i) {
-        text += i % 3 == 0 ? "kiwi \x82\xa0 [ab]\r\n" : i % 3 == 1 ? "\xb1\xc3 \x88\x9f\x88z\r\n" : "\r\n";
-    }
-    const std::string inserts[] = {"\x82", "\x82\r\n", "\r\n#", "\r\n@", "\r\n\r#", "\r\n\r@",
-                                   "\r",    "\n",        "\0"s,   "\x82\r\na", "\x1a"};
-    for (const std::string& insert : inserts) {
-        for (std::size_t at = 0; at <= 300; ++at) {
-            const std::string input = text.substr(0, at) + insert + text.substr(at);
-            for (const ByteMap* map : {&forward_map, &reverse_map}) {
-                for (const BlockPath path : PATHS) {
-                    for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
-                        const Outcome plain = run_with(input, limit, [&] { return run_switched_converter(*map); });
-                        const Outcome fast =
-                            run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
-                        ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit;
+    const std::string inserts[] = {"\x82", "\x82\r\n", "\r\n#", "\r\n@", "\r\n\r#", "\r\n\r@", "\n#", "\x82\n",
+                                   "\r",    "\n",        "\0"s,   "\x82\r\na", "\x1a", "\n\n\r\r", "\r\r\n"};
+    for (const std::string line_end : {"\r\n", "\n"}) {
+        std::string text;
+        for (int i = 0; text.size() < 700; ++i) {
+            text += (i % 3 == 0 ? "kiwi \x82\xa0 [ab]" : i % 3 == 1 ? "\xb1\xc3 \x88\x9f\x88z" : "") + line_end;
+        }
+        for (const std::string& insert : inserts) {
+            for (std::size_t at = 0; at <= 300; ++at) {
+                const std::string input = text.substr(0, at) + insert + text.substr(at);
+                for (const ByteMap* map : {&forward_map, &reverse_map}) {
+                    for (const BlockPath path : PATHS) {
+                        for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
+                            const Outcome plain = run_with(input, limit, [&] { return run_switched_converter(*map); });
+                            const Outcome fast =
+                                run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
+                            ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit
+                                                   << " line end " << hex(line_end);
+                        }
                     }
                 }
             }
