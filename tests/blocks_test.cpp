@@ -323,22 +323,26 @@ TEST(MarkerBlocks, MatchThePlainMarkerOnRandomInputs) {
     }
 }
 
-// Short CR LF lines, the windows running on across them, with a byte that
-// needs the DOS rules at every position.
+// Short lines ending in CR LF, and in bare line feeds, the windows running
+// on across them, with a byte that needs the DOS rules at every position.
 TEST(MarkerBlocks, MatchThePlainMarkerAcrossLineEnds) {
-    std::string text;
-    for (int i = 0; text.size() < 700; ++i) {
-        text += i % 3 == 0 ? "kiwi \x82\xa0\x88\x9f ab\r\n" : i % 3 == 1 ? "\x88\x9f\xb1\x82\xa0\r\n" : "\r\n";
-    }
-    const std::string inserts[] = {"\x82", "\x82\r\n", "\r", "\n", "\0"s, "\t", "\r\r\n", "\x82\r\na", "\x1a"};
-    for (const std::string& insert : inserts) {
-        for (std::size_t at = 0; at <= 300; ++at) {
-            const std::string input = text.substr(0, at) + insert + text.substr(at);
-            for (const BlockPath path : PATHS) {
-                for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
-                    const Outcome plain = run_with(input, limit, [] { return mark_runs(PLAIN_MARKER); });
-                    const Outcome fast = run_with(input, limit, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
-                    ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit;
+    const std::string inserts[] = {"\x82", "\x82\r\n", "\r", "\n", "\0"s, "\t", "\r\r\n", "\x82\r\na", "\x1a",
+                                   "\x82\n", "\x82\xa0\n", "\n\n\r\r"};
+    for (const std::string line_end : {"\r\n", "\n"}) {
+        std::string text;
+        for (int i = 0; text.size() < 700; ++i) {
+            text += (i % 3 == 0 ? "kiwi \x82\xa0\x88\x9f ab" : i % 3 == 1 ? "\x88\x9f\xb1\x82\xa0" : "") + line_end;
+        }
+        for (const std::string& insert : inserts) {
+            for (std::size_t at = 0; at <= 300; ++at) {
+                const std::string input = text.substr(0, at) + insert + text.substr(at);
+                for (const BlockPath path : PATHS) {
+                    for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
+                        const Outcome plain = run_with(input, limit, [] { return mark_runs(PLAIN_MARKER); });
+                        const Outcome fast = run_with(input, limit, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
+                        ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit << " line end "
+                                               << hex(line_end);
+                    }
                 }
             }
         }
