@@ -66,6 +66,35 @@ struct PortableKernel {
         }                                                                                                         \
     };
 
+// For each pattern of markers in front of 8 bytes: where each output byte
+// comes from, and how many bytes come out. The shuffle's source holds the 8
+// bytes in its low half and the marker in its high half.
+struct InsertPattern {
+    alignas(32) unsigned char source[16];
+    std::size_t length;  // as wide as a pointer's offset, added from memory
+};
+constexpr unsigned char MARKER_LANE = 8;
+
+constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
+    std::array<InsertPattern, 256> patterns{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        InsertPattern& p = patterns[bits];
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((bits >> i) & 1) {
+                p.source[n++] = MARKER_LANE;
+            }
+            p.source[n++] = static_cast<unsigned char>(i);
+        }
+        for (; n < 16; ++n) {
+            p.source[n] = 0x80;
+        }
+        p.length = 8 + static_cast<std::size_t>(std::popcount(bits));
+    }
+    return patterns;
+}();
+static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
+
 #if SJIS_HAVE_SSE2
 
 // Writes the first `width` bytes of `window` with a marker in front of each
@@ -110,35 +139,6 @@ using Ops = Sse2Ops;
 #include "mark_window.inc"
 SJIS_MARKER_KERNEL
 }  // namespace sse2_path
-
-// For each pattern of markers in front of 8 bytes: where each output byte
-// comes from, and how many bytes come out. The shuffle's source holds the 8
-// bytes in its low half and the marker in its high half.
-struct InsertPattern {
-    alignas(32) unsigned char source[16];
-    std::size_t length;  // as wide as a pointer's offset, added from memory
-};
-constexpr unsigned char MARKER_LANE = 8;
-
-constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
-    std::array<InsertPattern, 256> patterns{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        InsertPattern& p = patterns[bits];
-        unsigned n = 0;
-        for (unsigned i = 0; i < 8; ++i) {
-            if ((bits >> i) & 1) {
-                p.source[n++] = MARKER_LANE;
-            }
-            p.source[n++] = static_cast<unsigned char>(i);
-        }
-        for (; n < 16; ++n) {
-            p.source[n] = 0x80;
-        }
-        p.length = 8 + static_cast<std::size_t>(std::popcount(bits));
-    }
-    return patterns;
-}();
-static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
 
 // The patterns of a window's eight groups, their places in the table
 // worked out at once in a vector: each byte of the boundaries times the size
@@ -266,6 +266,50 @@ SJIS_MARKER_KERNEL
 SJIS_END_AVX2
 #endif
 
+#if SJIS_HAVE_NEON
+namespace neon_path {
+
+using Ops = NeonOps;
+#include "window_ops.inc"
+
+// Writes the first `width` bytes of the window with a marker in front of
+// each byte whose bit is set in `boundaries`, 8 bytes at a time, each group
+// in front of 8 markers through one table lookup; the bytes written.
+[[gnu::always_inline]] inline std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width,
+                                                                std::uint64_t boundaries, uint8x16_t markers) {
+    unsigned char* dst = out;
+    for (unsigned q = 0; q < VECTORS; ++q) {
+        const uint8x16_t groups[2] = {vcombine_u8(vget_low_u8(w.v[q]), vget_low_u8(markers)),
+                                      vcombine_u8(vget_high_u8(w.v[q]), vget_low_u8(markers))};
+        for (unsigned h = 0; h < 2; ++h) {
+            const InsertPattern& p = INSERT_PATTERNS[(boundaries >> (8 * (2 * q + h))) & 0xFF];
+            vst1q_u8(dst, vqtbl1q_u8(groups[h], vld1q_u8(p.source)));
+            dst += p.length;
+        }
+    }
+    // The window's last byte, when not taken, has no marker behind it.
+    return static_cast<std::size_t>(dst - out) - (WINDOW - width);
+}
+
+// As sse2_path::insert_markers, 8 bytes at a time through a table lookup.
+std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                           std::uint64_t boundaries, unsigned char marker) {
+    const uint8x8_t markers = vdup_n_u8(marker);
+    unsigned char* dst = out;
+    for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
+        const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
+        vst1q_u8(dst, vqtbl1q_u8(vcombine_u8(vld1_u8(window + g), markers), vld1q_u8(p.source)));
+        dst += p.length;
+    }
+    // A last group shorter than 8 bytes has no markers behind its end.
+    return static_cast<std::size_t>(dst - out) - ((8 - width % 8) % 8);
+}
+
+#include "mark_window.inc"
+SJIS_MARKER_KERNEL
+}  // namespace neon_path
+#endif
+
 // Marks a block: the bytes consumed (the last of them the 0x1A that ends the
 // input, where one does) and the bytes written.
 template <typename Kernel>
@@ -333,6 +377,9 @@ int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
     case BlockPath::sse2: mark_all<sse2_path::Kernel>(m); break;
     case BlockPath::ssse3: mark_all<ssse3_path::Kernel>(m); break;
     case BlockPath::avx2: mark_all<avx2_path::Kernel>(m); break;
+#endif
+#if SJIS_HAVE_NEON
+    case BlockPath::neon: mark_all<neon_path::Kernel>(m); break;
 #endif
     default: mark_all<PortableKernel>(m); break;
     }

@@ -1,4 +1,4 @@
-// Searching a buffer for bytes, 16 at a time where SSE2 is at hand.
+// Searching a buffer for bytes, 16 at a time where SSE2 or NEON is at hand.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,16 @@
 
 #if SJIS_HAVE_SSE2
 #include <immintrin.h>
+#endif
+#if SJIS_HAVE_NEON
+#include <arm_neon.h>
+#endif
+
+#if SJIS_HAVE_NEON
+// The bytes of a 16-byte compare as 4 bits each, byte i at bits 4i to 4i + 3.
+inline std::uint64_t neon_nibbles(uint8x16_t hits) {
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(hits), 4)), 0);
+}
 #endif
 
 // The first position of `p[0, n)` holding a byte below 0x20; n when there is none.
@@ -21,6 +31,14 @@ inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
         const auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
         if (hits != 0) {
             return i + lowest_bit(hits);
+        }
+    }
+#elif SJIS_HAVE_NEON
+    const uint8x16_t top = vdupq_n_u8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const std::uint64_t hits = neon_nibbles(vcleq_u8(vld1q_u8(p + i), top));
+        if (hits != 0) {
+            return i + lowest_bit(hits) / 4;
         }
     }
 #endif
@@ -74,6 +92,17 @@ inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigne
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc))));
         if (hits != 0) {
             return i + lowest_bit(hits);
+        }
+    }
+#elif SJIS_HAVE_NEON
+    const uint8x16_t va = vdupq_n_u8(a);
+    const uint8x16_t vb = vdupq_n_u8(b);
+    const uint8x16_t vc = vdupq_n_u8(c);
+    for (; i + 16 <= n; i += 16) {
+        const uint8x16_t v = vld1q_u8(p + i);
+        const std::uint64_t hits = neon_nibbles(vorrq_u8(vorrq_u8(vceqq_u8(v, va), vceqq_u8(v, vb)), vceqq_u8(v, vc)));
+        if (hits != 0) {
+            return i + lowest_bit(hits) / 4;
         }
     }
 #endif

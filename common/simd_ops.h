@@ -1,8 +1,83 @@
 // The vector operations the block filters use, as one interface over SSE2
-// (16 bytes), SSE2 with SSSE3's byte shuffle, and AVX2 (32 bytes). window_ops.inc builds on them.
+// (16 bytes), SSE2 with SSSE3's byte shuffle, AVX2 (32 bytes) and arm64's
+// NEON (16 bytes). Each operation means the same on every one: `mask` takes
+// the high bit of each byte, `any` tells whether a byte has its high bit,
+// `shuffle` gives 0 for an index with its high bit set and entry index % 16
+// for any other. window_ops.inc builds on them.
 #pragma once
 
 #include <cstdint>
+
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+
+struct NeonOps {
+    using V = uint8x16_t;
+    static constexpr unsigned LANES = 16;
+    static constexpr bool HAS_SHUFFLE = true;
+    static constexpr bool HAS_POPCOUNT = true;
+    // A constant of a window loop, made once in front of it, as a value the
+    // compiler cannot see through, so that it stays in its register.
+    static V held(V v) {
+        __asm__("" : "+w"(v));
+        return v;
+    }
+    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
+    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
+        return mask != 0 ? lowest_bit(mask) : none;
+    }
+    static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
+    static V load(const unsigned char* p) { return vld1q_u8(p); }
+    static void store(unsigned char* p, V v) { vst1q_u8(p, v); }
+    static V set1(unsigned char c) { return vdupq_n_u8(c); }
+    static V zero() { return vdupq_n_u8(0); }
+    static V equal(V a, V b) { return vceqq_u8(a, b); }
+    static V greater(V a, V b) { return vcgtq_s8(vreinterpretq_s8_u8(a), vreinterpretq_s8_u8(b)); }  // signed
+    static V min_unsigned(V a, V b) { return vminq_u8(a, b); }
+    static V add(V a, V b) { return vaddq_u8(a, b); }
+    static V sub(V a, V b) { return vsubq_u8(a, b); }
+    static V both(V a, V b) { return vandq_u8(a, b); }
+    static V either(V a, V b) { return vorrq_u8(a, b); }
+    static V exclusive(V a, V b) { return veorq_u8(a, b); }
+    static V add_saturated(V a, V b) { return vqaddq_u8(a, b); }
+    // The bits of `b` where `m` has none.
+    static V but_not(V m, V b) { return vbicq_u8(b, m); }
+    static bool any(V v) { return (vmaxvq_u8(v) & 0x80) != 0; }
+    // The high bit of each byte, byte i at bit i: each byte's high bit made
+    // its whole byte, weighed by its place in its half, and each half added.
+    static std::uint64_t mask(V v) {
+        static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const V weighed = vandq_u8(vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7)), vld1q_u8(weights));
+        return vaddv_u8(vget_low_u8(weighed)) | (static_cast<std::uint64_t>(vaddv_u8(vget_high_u8(weighed))) << 8);
+    }
+    // mask of a whole window of four vectors at once: the bytes weighed as
+    // in mask, and added in pairs three times over, so that byte k of the
+    // result is the mask of bytes 8k to 8k + 7.
+    static std::uint64_t mask_of_four(V a, V b, V c, V d) {
+        static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const V w = vld1q_u8(weights);
+        auto weigh = [&](V v) { return vandq_u8(vcltzq_s8(vreinterpretq_s8_u8(v)), w); };
+        const V sum = vpaddq_u8(vpaddq_u8(weigh(a), weigh(b)), vpaddq_u8(weigh(c), weigh(d)));
+        return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
+    }
+    static V table16(const std::uint8_t* t) { return vld1q_u8(t); }
+    static V shuffle(V table, V index) { return vqtbl1q_u8(table, vandq_u8(index, vdupq_n_u8(0x8F))); }
+    // All ones in each byte of vector q of a window whose bit is set in
+    // `bits`, one bit for each byte of the window.
+    struct BitsConstants {
+        V bit;
+    };
+    static BitsConstants bits_constants() {
+        static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        return {held(vld1q_u8(weights))};
+    }
+    static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+        const std::uint64_t b = bits >> (LANES * q);
+        const V x = vcombine_u8(vdup_n_u8(static_cast<std::uint8_t>(b)), vdup_n_u8(static_cast<std::uint8_t>(b >> 8)));
+        return vtstq_u8(x, c.bit);
+    }
+};
+#endif
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -122,6 +122,15 @@ SJIS_CONVERTER_KERNEL
 SJIS_END_AVX2
 #endif
 
+#if SJIS_HAVE_NEON
+namespace neon_path {
+using Ops = NeonOps;
+#include "window_ops.inc"
+#include "convert_window.inc"
+SJIS_CONVERTER_KERNEL
+}  // namespace neon_path
+#endif
+
 // Converts a block: the bytes consumed (the last of them the 0x1A that ends
 // the input, where one does) and the bytes written.
 template <typename Kernel>
@@ -238,6 +247,9 @@ int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     case BlockPath::sse2: convert_all<sse2_path::Kernel>(c); break;
     case BlockPath::ssse3: convert_all<ssse3_path::Kernel>(c); break;
     case BlockPath::avx2: convert_all<avx2_path::Kernel>(c); break;
+#endif
+#if SJIS_HAVE_NEON
+    case BlockPath::neon: convert_all<neon_path::Kernel>(c); break;
 #endif
     default: convert_all<PortableKernel>(c); break;
     }
