@@ -70,10 +70,20 @@ for line in (work / "memory.txt").read_text().split("\n"):
         tool, big, small = line.split()
         print(f"| {tool} | {big} | {small} |")
 print()
-print("| instructions per byte of Shift-JIS text | SSSE3 path | SSE2 path | target without AVX2 |")
+print("| instructions per byte of Shift-JIS text, every path | CR LF | LF | target |")
 print("|---|---|---|---|")
-PATH_TARGETS = {"wimbrel": "≤ 3", "tavagar": "≤ 3", "burnetto": "≤ 4", "pipwick": "≤ 3"}
+# Targets: the x86 AVX2 path as it stood, with 10 % to spare, and its LF
+# text within 1.2 x its CR LF text; NEON and s390x per the issue of the
+# kernels; the portable path on 64-bit words.
+PATH_TARGETS = {
+    ("x86-64:portable", "pipwick"): "≤ 6", ("x86-64:portable", ""): "≤ 6",
+    ("arm64", "pipwick"): "≤ 1.5", ("arm64", ""): "≤ 2.5",
+    ("s390x", "pipwick"): "≤ 1.5", ("s390x", ""): "≤ 3",
+}
 for line in (work / "paths.txt").read_text().split("\n"):
     if line:
-        tool, ssse3, sse2 = line.split()
-        print(f"| {tool} | {ssse3} | {sse2} | {PATH_TARGETS[tool]} |")
+        tool, path, crlf, lf = line.split()
+        target = PATH_TARGETS.get((path, tool), PATH_TARGETS.get((path, ""), ""))
+        if tool == "tr":
+            target = "(anchor)"
+        print(f"| {tool}, {path.replace('x86-64:widest', 'x86-64, widest')} | {crlf} | {lf} | {target} |")

@@ -310,6 +310,59 @@ SJIS_MARKER_KERNEL
 }  // namespace neon_path
 #endif
 
+#if SJIS_HAVE_Z13
+SJIS_BEGIN_Z13
+namespace z13_path {
+
+using Ops = Z13Ops;
+#include "window_ops.inc"
+
+// A group of 8 bytes of `v` (the first half, or the second) in front of 8
+// markers, through the pattern of its markers: the bytes out.
+inline Ops::V group_with_markers(Ops::V v, Ops::V markers, unsigned half, const InsertPattern& p) {
+    const Ops::V halves = half == 0 ? Ops::V{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23}
+                                    : Ops::V{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+    const Ops::V group = __builtin_shuffle(v, markers, halves);
+    return Ops::shuffle(group, Ops::load(p.source));
+}
+
+// Writes the first `width` bytes of the window with a marker in front of
+// each byte whose bit is set in `boundaries`, 8 bytes at a time; the bytes
+// written.
+[[gnu::always_inline]] inline std::size_t insert_window_markers(unsigned char* out, const Window& w, unsigned width,
+                                                                std::uint64_t boundaries, Ops::V markers) {
+    unsigned char* dst = out;
+    for (unsigned q = 0; q < VECTORS; ++q) {
+        for (unsigned h = 0; h < 2; ++h) {
+            const InsertPattern& p = INSERT_PATTERNS[(boundaries >> (8 * (2 * q + h))) & 0xFF];
+            Ops::store(dst, group_with_markers(w.v[q], markers, h, p));
+            dst += p.length;
+        }
+    }
+    // The window's last byte, when not taken, has no marker behind it.
+    return static_cast<std::size_t>(dst - out) - (WINDOW - width);
+}
+
+// As sse2_path::insert_markers, 8 bytes at a time through a byte shuffle.
+std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                           std::uint64_t boundaries, unsigned char marker) {
+    const Ops::V markers = Ops::set1(marker);
+    unsigned char* dst = out;
+    for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
+        const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
+        Ops::store(dst, group_with_markers(Ops::load(window + g), markers, 0, p));
+        dst += p.length;
+    }
+    // A last group shorter than 8 bytes has no markers behind its end.
+    return static_cast<std::size_t>(dst - out) - ((8 - width % 8) % 8);
+}
+
+#include "mark_window.inc"
+SJIS_MARKER_KERNEL
+}  // namespace z13_path
+SJIS_END_Z13
+#endif
+
 // Marks a block: the bytes consumed (the last of them the 0x1A that ends the
 // input, where one does) and the bytes written.
 template <typename Kernel>
@@ -380,6 +433,9 @@ int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
 #endif
 #if SJIS_HAVE_NEON
     case BlockPath::neon: mark_all<neon_path::Kernel>(m); break;
+#endif
+#if SJIS_HAVE_Z13
+    case BlockPath::z13: mark_all<z13_path::Kernel>(m); break;
 #endif
     default: mark_all<PortableKernel>(m); break;
     }

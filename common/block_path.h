@@ -20,7 +20,14 @@
 #define SJIS_HAVE_NEON 0
 #endif
 
-enum class BlockPath { portable, sse2, ssse3, avx2, neon };
+#if defined(__s390x__)
+#include <sys/auxv.h>
+#define SJIS_HAVE_Z13 1
+#else
+#define SJIS_HAVE_Z13 0
+#endif
+
+enum class BlockPath { portable, sse2, ssse3, avx2, neon, z13 };
 
 // Every path of this build, narrowest first: the portable one, and the
 // vector paths this architecture has code for.
@@ -32,6 +39,9 @@ inline constexpr BlockPath BLOCK_PATHS[] = {
 #if SJIS_HAVE_NEON
     BlockPath::neon,
 #endif
+#if SJIS_HAVE_Z13
+    BlockPath::z13,
+#endif
 };
 
 constexpr const char* block_path_name(BlockPath path) {
@@ -41,6 +51,7 @@ constexpr const char* block_path_name(BlockPath path) {
     case BlockPath::ssse3: return "ssse3";
     case BlockPath::avx2: return "avx2";
     case BlockPath::neon: return "neon";
+    case BlockPath::z13: return "z13";
     }
     return "?";
 }
@@ -97,6 +108,14 @@ inline BlockPath best_block_path() {
     return BlockPath::portable;
 #else
     return BlockPath::neon;
+#endif
+#elif SJIS_HAVE_Z13
+    // The vector facility, as the system reports it (z13 and later).
+#if defined(SJIS_WIDEST_PATH)
+    return BlockPath::portable;
+#else
+    static const bool vector_facility = (getauxval(AT_HWCAP) & HWCAP_S390_VX) != 0;
+    return vector_facility ? BlockPath::z13 : BlockPath::portable;
 #endif
 #else
     return BlockPath::portable;

@@ -13,6 +13,9 @@
 #if SJIS_HAVE_NEON
 #include <arm_neon.h>
 #endif
+#if SJIS_HAVE_Z13
+#include "simd_ops.h"
+#endif
 
 #if SJIS_HAVE_NEON
 // The bytes of a 16-byte compare as 4 bits each, byte i at bits 4i to 4i + 3.
@@ -66,11 +69,39 @@ __attribute__((target("avx2"))) inline std::size_t find_control_byte_avx2(const 
 }
 #endif
 
-// find_control_byte on `path` (avx2 where the processor has it).
+#if SJIS_HAVE_Z13
+SJIS_BEGIN_Z13
+// As find_control_byte, 16 bytes at a time, for a system with the z13
+// vector facility.
+inline std::size_t find_control_byte_z13(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    const Z13Ops::V top = Z13Ops::set1(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const Z13Ops::V v = Z13Ops::load(p + i);
+        const Z13Ops::V hits = Z13Ops::equal(Z13Ops::min_unsigned(v, top), v);
+        if (Z13Ops::any(hits)) {
+            return i + Z13Ops::lowest_bit(Z13Ops::mask(hits));
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] < 0x20) {
+            return i;
+        }
+    }
+    return n;
+}
+SJIS_END_Z13
+#endif
+
+// find_control_byte on `path` (avx2 or z13 where the processor has it).
 inline std::size_t find_control_byte(const unsigned char* p, std::size_t n, BlockPath path) {
 #if SJIS_HAVE_SSE2
     if (path == BlockPath::avx2) {
         return find_control_byte_avx2(p, n);
+    }
+#elif SJIS_HAVE_Z13
+    if (path == BlockPath::z13) {
+        return find_control_byte_z13(p, n);
     }
 #else
     (void)path;

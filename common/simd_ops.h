@@ -1,6 +1,6 @@
 // The vector operations the block filters use, as one interface over SSE2
-// (16 bytes), SSE2 with SSSE3's byte shuffle, AVX2 (32 bytes) and arm64's
-// NEON (16 bytes). Each operation means the same on every one: `mask` takes
+// (16 bytes), SSE2 with SSSE3's byte shuffle, AVX2 (32 bytes), arm64's
+// NEON (16 bytes) and the vector facility of s390x from z13 on (16 bytes). Each operation means the same on every one: `mask` takes
 // the high bit of each byte, `any` tells whether a byte has its high bit,
 // `shuffle` gives 0 for an index with its high bit set and entry index % 16
 // for any other. window_ops.inc builds on them.
@@ -77,6 +77,110 @@ struct NeonOps {
         return vtstq_u8(x, c.bit);
     }
 };
+#endif
+
+#if defined(__s390x__)
+#include <cstring>
+
+// Code between these is compiled for the z13 vector facility; the path is
+// taken only where the system reports the facility.
+#define SJIS_BEGIN_Z13 _Pragma("GCC push_options") _Pragma("GCC target(\"arch=z13\")")
+#define SJIS_END_Z13 _Pragma("GCC pop_options")
+
+SJIS_BEGIN_Z13
+// The operations in the compiler's generic vectors, which it makes into the
+// z13 vector instructions, and two of those instructions named (the sums
+// across the bytes that gather a mask). Byte i of a vector is the byte at
+// address i, as on the other targets.
+struct Z13Ops {
+    using V = unsigned char __attribute__((vector_size(16)));
+    using SignedV = signed char __attribute__((vector_size(16)));
+    using Words = unsigned int __attribute__((vector_size(16)));
+    using Doublewords = unsigned long long __attribute__((vector_size(16)));
+    static constexpr unsigned LANES = 16;
+    static constexpr bool HAS_SHUFFLE = true;
+    static constexpr bool HAS_POPCOUNT = true;
+    static V held(V v) {
+        __asm__("" : "+v"(v));
+        return v;
+    }
+    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
+    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
+        return mask != 0 ? lowest_bit(mask) : none;
+    }
+    static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
+    static V load(const unsigned char* p) {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(unsigned char* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+    static V set1(unsigned char c) { return V{} + c; }
+    static V zero() { return V{}; }
+    static V equal(V a, V b) { return reinterpret_cast<V>(a == b); }
+    static V greater(V a, V b) { return reinterpret_cast<V>(reinterpret_cast<SignedV>(a) > reinterpret_cast<SignedV>(b)); }
+    static V min_unsigned(V a, V b) { return a < b ? a : b; }
+    static V add(V a, V b) { return a + b; }
+    static V sub(V a, V b) { return a - b; }
+    static V both(V a, V b) { return a & b; }
+    static V either(V a, V b) { return a | b; }
+    static V exclusive(V a, V b) { return a ^ b; }
+    static V add_saturated(V a, V b) {
+        const V sum = a + b;
+        return sum | reinterpret_cast<V>(sum < a);
+    }
+    static V but_not(V m, V b) { return b & ~m; }
+    static bool any(V v) {
+        const auto d = reinterpret_cast<Doublewords>(v);
+        return ((d[0] | d[1]) & 0x8080808080808080ULL) != 0;
+    }
+    // The high bit of each byte, byte i at bit i: each byte's high bit made
+    // its whole byte, weighed by its place in its half, and each half's
+    // bytes summed into a doubleword.
+    static std::uint64_t mask(V v) {
+        const V weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const V weighed = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & weights;
+        const Doublewords sums = __builtin_s390_vsumgf(__builtin_s390_vsumb(weighed, V{}), Words{});
+        return sums[0] | (sums[1] << 8);
+    }
+    // mask of a whole window of four vectors at once: each half's weighed
+    // bytes summed as in mask, the eight sums (the low byte of each
+    // doubleword) gathered into one doubleword, whose first byte, at
+    // address 0, is the most significant.
+    static std::uint64_t mask_of_four(V a, V b, V c, V d) {
+        const V weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        auto sums = [&](V v) {
+            const V weighed = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & weights;
+            return reinterpret_cast<V>(__builtin_s390_vsumgf(__builtin_s390_vsumb(weighed, V{}), Words{}));
+        };
+        const V low_bytes = {7, 15, 23, 31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const V first = __builtin_shuffle(sums(a), sums(b), low_bytes);
+        const V second = __builtin_shuffle(sums(c), sums(d), low_bytes);
+        const V all = __builtin_shuffle(first, second, V{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
+        return __builtin_bswap64(reinterpret_cast<Doublewords>(all)[0]);
+    }
+    static V table16(const std::uint8_t* t) { return load(t); }
+    // An index with its high bit set takes its byte from the zero vector.
+    static V shuffle(V table, V index) {
+        return __builtin_shuffle(table, V{}, (index & 0x0F) | ((index >> 3) & 0x10));
+    }
+    // All ones in each byte of vector q of a window whose bit is set in
+    // `bits`: the two bytes of `bits` for vector q spread over its halves
+    // (the doubleword holds byte 7 - k of the mask at address k).
+    struct BitsConstants {
+        V bit;
+    };
+    static BitsConstants bits_constants() {
+        const V bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        return {held(bit)};
+    }
+    static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+        const V spread = V{} + static_cast<unsigned char>(7 - 2 * q) - (V{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1});
+        const V x = __builtin_shuffle(reinterpret_cast<V>(Doublewords{bits, 0}), spread);
+        return reinterpret_cast<V>((x & c.bit) != 0);
+    }
+};
+SJIS_END_Z13
 #endif
 
 #if defined(__SSE2__)

@@ -131,6 +131,17 @@ SJIS_CONVERTER_KERNEL
 }  // namespace neon_path
 #endif
 
+#if SJIS_HAVE_Z13
+SJIS_BEGIN_Z13
+namespace z13_path {
+using Ops = Z13Ops;
+#include "window_ops.inc"
+#include "convert_window.inc"
+SJIS_CONVERTER_KERNEL
+}  // namespace z13_path
+SJIS_END_Z13
+#endif
+
 // Converts a block: the bytes consumed (the last of them the 0x1A that ends
 // the input, where one does) and the bytes written.
 template <typename Kernel>
@@ -250,6 +261,9 @@ int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
 #endif
 #if SJIS_HAVE_NEON
     case BlockPath::neon: convert_all<neon_path::Kernel>(c); break;
+#endif
+#if SJIS_HAVE_Z13
+    case BlockPath::z13: convert_all<z13_path::Kernel>(c); break;
 #endif
     default: convert_all<PortableKernel>(c); break;
     }

@@ -163,6 +163,10 @@ bool pass_plain_text() {
     if (best_block_path() == BlockPath::avx2) {
         return pass_plain_lines<find_control_byte_avx2>();
     }
+#elif SJIS_HAVE_Z13
+    if (best_block_path() == BlockPath::z13) {
+        return pass_plain_lines<find_control_byte_z13>();
+    }
 #endif
     return pass_plain_lines<find_control_byte>();
 }

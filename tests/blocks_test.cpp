@@ -139,6 +139,8 @@ TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
     EXPECT_EQ(best_block_path(), expected);
 #elif SJIS_HAVE_NEON && !defined(SJIS_WIDEST_PATH)
     EXPECT_EQ(best_block_path(), BlockPath::neon);
+#elif SJIS_HAVE_Z13 && !defined(SJIS_WIDEST_PATH)
+    EXPECT_EQ(best_block_path(), (getauxval(AT_HWCAP) & HWCAP_S390_VX) != 0 ? BlockPath::z13 : BlockPath::portable);
 #else
     EXPECT_EQ(best_block_path(), BlockPath::portable);
 #endif
