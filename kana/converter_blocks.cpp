@@ -23,7 +23,8 @@ namespace {
 
 enum class LineMode { text, cut, control };
 
-// How the ASCII half of the table can be applied 16 bytes at a time.
+// How the vector kernels can apply the ASCII half of the table: as it is,
+// by the letter rule (letter_rule.h), or not at all (byte by byte).
 enum class AsciiRule { identity, letters, other };
 
 struct Converter {

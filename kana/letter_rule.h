@@ -39,6 +39,42 @@ constexpr bool letter_rule_is_the_table() {
 }
 static_assert(letter_rule_is_the_table(), "the vector letter rule must give forward_map for every ASCII byte");
 
+// The rule as the paths without a byte shuffle (SSE2) make it, with
+// compares: the lower-case letters in three runs, each moved by the offset
+// of its first letter, and the two brackets by their own. Every constant is
+// read off forward_map.
+constexpr unsigned LETTERS_FIRST = 'a', LETTERS_LAST = 'z';
+constexpr unsigned SECOND_RUN = 'j', THIRD_RUN = 's';
+constexpr std::uint8_t letter_offset_of(unsigned b) {
+    return static_cast<std::uint8_t>(forward_map[b] - b);
+}
+constexpr std::uint8_t FIRST_RUN_OFFSET = letter_offset_of(LETTERS_FIRST);
+constexpr std::uint8_t SECOND_RUN_STEP = static_cast<std::uint8_t>(letter_offset_of(SECOND_RUN) - FIRST_RUN_OFFSET);
+constexpr std::uint8_t THIRD_RUN_STEP =
+    static_cast<std::uint8_t>(letter_offset_of(THIRD_RUN) - letter_offset_of(SECOND_RUN));
+constexpr unsigned LEFT_BRACKET = '[', RIGHT_BRACKET = ']';
+constexpr std::uint8_t LEFT_BRACKET_OFFSET = letter_offset_of(LEFT_BRACKET);
+constexpr std::uint8_t RIGHT_BRACKET_OFFSET = letter_offset_of(RIGHT_BRACKET);
+
+// The compares, as the kernels make them, over one byte.
+constexpr std::uint8_t letter_rule_by_compares(unsigned b) {
+    const bool lower = b >= LETTERS_FIRST && b <= LETTERS_LAST;
+    const unsigned steps = (b >= SECOND_RUN ? SECOND_RUN_STEP : 0u) + (b >= THIRD_RUN ? THIRD_RUN_STEP : 0u);
+    const unsigned offset = (lower ? FIRST_RUN_OFFSET + steps : 0u) + (b == LEFT_BRACKET ? LEFT_BRACKET_OFFSET : 0u) +
+                            (b == RIGHT_BRACKET ? RIGHT_BRACKET_OFFSET : 0u);
+    return static_cast<std::uint8_t>(b + offset);
+}
+
+constexpr bool compares_are_the_rule() {
+    for (unsigned b = 0; b < 0x80; ++b) {
+        if (letter_rule_by_compares(b) != letter_rule(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(compares_are_the_rule(), "the compares must give the letter rule for every ASCII byte");
+
 // The offsets as the kernels' two 16-entry byte shuffles hold them. For the
 // index k of a byte in the span, one shuffle takes entry k % 16 of
 // LETTER_SHUFFLE_HIGH for every k < 32, the other entry k of
