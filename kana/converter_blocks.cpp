@@ -75,12 +75,173 @@ Segment convert_segment_portable(Converter& c, const unsigned char* p, std::size
     return {n, o};
 }
 
-// The portable path: the segments byte by byte, no whole windows.
+// The portable path's whole windows: 64 bytes as eight 64-bit words, each
+// byte a lane of its word. The tests on the words are exact per byte: no
+// lane carries into the next.
+namespace word_path {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr unsigned WINDOW = 64;
+
+// Eight bytes, byte i of the input in lane i (bits 8i to 8i + 7) whatever
+// the processor's byte order.
+inline std::uint64_t load_word(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap64(w);
+    }
+    return w;
+}
+
+// The high bit of each lane whose byte is below `bound` (at most 0x80).
+constexpr std::uint64_t below(std::uint64_t w, unsigned bound) {
+    return ~(((w & LOW7) + (0x80 - bound) * ONES) | w) & HIGH;
+}
+
+// The high bit of each lane whose byte is in the lead ranges: with bit 5
+// flipped, one range of the upper half (sjis.h).
+static_assert(FLIPPED_LEAD_LOW >= 0x80 && FLIPPED_LEAD_HIGH < 0x100);
+constexpr std::uint64_t lead_range(std::uint64_t w) {
+    const std::uint64_t flipped = w ^ (LEAD_FLIP * ONES);
+    const std::uint64_t low = flipped & LOW7;
+    const std::uint64_t from_first = low + (0x80 - (FLIPPED_LEAD_LOW & 0x7F)) * ONES;
+    const std::uint64_t past_last = low + (0x80 - ((FLIPPED_LEAD_HIGH & 0x7F) + 1)) * ONES;
+    return flipped & from_first & ~past_last & HIGH;
+}
+
+// The high bits of the lanes as 8 bits, lane i at bit i.
+constexpr std::uint64_t bits_of(std::uint64_t high_bits) {
+    return ((high_bits >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+constexpr bool word_tests_are_exact() {
+    for (unsigned b = 0; b < 256; ++b) {
+        // The byte in every lane, and in one lane among bytes of every kind.
+        const std::uint64_t everywhere = b * ONES;
+        const std::uint64_t among = (std::uint64_t{0xFF} << 8) | (std::uint64_t{b} << 16) | 0x1F;
+        for (const std::uint64_t w : {everywhere, among}) {
+            const unsigned lane = w == everywhere ? 0 : 2;
+            const bool is_below = ((below(w, 0x20) >> (8 * lane + 7)) & 1) != 0;
+            const bool is_lead = ((lead_range(w) >> (8 * lane + 7)) & 1) != 0;
+            if (is_below != (b < 0x20) || is_lead != is_sjis_lead(static_cast<std::uint8_t>(b))) {
+                return false;
+            }
+        }
+    }
+    return bits_of(HIGH) == 0xFF && bits_of(0x80ULL << 16) == 0x04;
+}
+static_assert(word_tests_are_exact());
+
+// The CRs of `control` (bytes below 0x20) at `at`.
+inline std::uint64_t crs_among(const unsigned char* at, std::uint64_t control) {
+    std::uint64_t crs = 0;
+    for (std::uint64_t rest = control; rest != 0; rest &= rest - 1) {
+        const unsigned i = lowest_bit(rest);
+        crs |= at[i] == '\r' ? std::uint64_t{1} << i : 0;
+    }
+    return crs;
+}
+
+// Whole windows of p[0, n) while the line rules change nothing in them, as
+// the vector paths take them (common/dos_lines.h): every byte below 0x20 the
+// CR or LF of a CR LF or a bare line feed (written as CR LF), no control
+// line but where the caller tells it, a CR at a window's end left to the
+// next. The bytes taken and the bytes written to out.
+inline Segment convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+    const std::uint8_t* const map = c.map->data();
+    bool line_start = c.line_start;
+    bool trail = line_start ? false : c.trail;  // pairing starts afresh with each line
+    std::size_t k = 0;
+    unsigned char* o = out;
+    while (k + WINDOW <= n) {
+        const unsigned char* const at = p + k;
+        if (line_start && starts_control_line(at[0])) {
+            break;
+        }
+        std::uint64_t control = 0;
+        std::uint64_t high = 0;
+        std::uint64_t lead_ranges = 0;
+        for (unsigned q = 0; q < WINDOW / 8; ++q) {
+            const std::uint64_t w = load_word(at + 8 * q);
+            control |= bits_of(below(w, 0x20)) << (8 * q);
+            high |= bits_of(w & HIGH) << (8 * q);
+            lead_ranges |= bits_of(lead_range(w)) << (8 * q);
+        }
+        unsigned width = WINDOW;
+        std::uint64_t bare_lfs = 0;
+        if (control != 0) {
+            const std::uint64_t crs = crs_among(at, control);
+            const bool ok = (crs >> (WINDOW - 1)) == 0
+                                ? line_ends_pass<true, true, WINDOW>(at, control, crs, bare_lfs)
+                                : line_ends_pass<true, true, WINDOW - 1>(at, control & low_bits(WINDOW - 1),
+                                                                          crs & low_bits(WINDOW - 1), bare_lfs);
+            if (!ok) {
+                break;
+            }
+            width = (crs >> (WINDOW - 1)) == 0 ? WINDOW : WINDOW - 1;
+            control &= low_bits(width);
+        }
+        if (!c.converting) {
+            std::memcpy(o, at, width);
+        } else {
+            const PairBits pairs = resolve_pairs(lead_ranges & low_bits(width), trail);
+            trail = trail_after(pairs, width);
+            if (c.ascii == AsciiRule::letters) {
+                // Every byte through the table (CR and LF are their own), the
+                // second bytes of pairs back.
+                for (unsigned i = 0; i < width; ++i) {
+                    o[i] = map[at[i]];
+                }
+                for (std::uint64_t rest = pairs.trails & low_bits(width); rest != 0; rest &= rest - 1) {
+                    const unsigned i = lowest_bit(rest);
+                    o[i] = at[i];
+                }
+            } else {
+                // The ASCII half as it is: the single bytes of the upper half
+                // through the table.
+                std::memcpy(o, at, width);
+                for (std::uint64_t rest = high & low_bits(width) & ~(pairs.leads | pairs.trails); rest != 0;
+                     rest &= rest - 1) {
+                    const unsigned i = lowest_bit(rest);
+                    o[i] = map[at[i]];
+                }
+            }
+        }
+        // A CR in front of each bare line feed, the first's first.
+        std::size_t put = 0;
+        for (std::uint64_t rest = bare_lfs; rest != 0; rest &= rest - 1, ++put) {
+            unsigned char* const lf = o + lowest_bit(rest) + put;
+            std::memmove(lf + 1, lf, width + put - static_cast<std::size_t>(lf - o));
+            *lf = '\r';
+        }
+        line_start = ((control >> (width - 1)) & 1) != 0;  // the window ends with a line feed
+        if (line_start) {
+            trail = false;
+        }
+        k += width;
+        o += width + put;
+    }
+    if (k != 0) {
+        c.trail = trail;
+        c.line_start = line_start;
+        c.mode = LineMode::text;
+    }
+    return {k, static_cast<std::size_t>(o - out)};
+}
+
+}  // namespace word_path
+
+// The portable path: whole windows in 64-bit words, the rest byte by byte.
 struct PortableKernel {
     static Segment segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
         return convert_segment_portable(c, p, k, n, out);
     }
-    static Segment full_windows(Converter&, const unsigned char*, std::size_t, unsigned char*) { return {0, 0}; }
+    static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+        return word_path::convert_full_windows(c, p, n, out);
+    }
 };
 
 // A vector path's kernel, over the functions that convert_window.inc
