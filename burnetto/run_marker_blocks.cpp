@@ -11,6 +11,7 @@
 #include "block_driver.h"
 #include "block_path.h"
 #include "dos_lines.h"
+#include "word_ops.h"
 #include "simd_ops.h"
 #include "sjis.h"
 #include "text_stream.h"
@@ -47,11 +48,95 @@ Segment mark_segment_portable(Marker& m, const unsigned char* p, std::size_t k, 
 }
 
 // The portable path: the segments byte by byte, no whole windows.
+// The portable path's whole windows, in 64-bit words (word_ops.h): taken as
+// the vector paths take them (mark_window.inc), the markers and the CRs of
+// bare line feeds put in between the bytes as they are copied.
+namespace word_path {
+
+using namespace word_ops;
+
+inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
+    bool in_run = m.in_run;
+    bool trail = m.trail;
+    std::size_t k = 0;
+    unsigned char* o = out;
+    while (k + WINDOW + 16 <= n) {
+        const unsigned char* const at = p + k;
+        std::uint64_t control = 0;
+        std::uint64_t lead_ranges = 0;
+        for (unsigned q = 0; q < WINDOW / 8; ++q) {
+            const std::uint64_t w = load_word(at + 8 * q);
+            control |= bits_of(below(w, 0x20)) << (8 * q);
+            lead_ranges |= bits_of(lead_range(w)) << (8 * q);
+        }
+        unsigned width = WINDOW;
+        std::uint64_t crs = 0;
+        std::uint64_t bare_lfs = 0;
+        if (control != 0) {
+            crs = crs_among(at, control);
+            const bool ok = (crs >> (WINDOW - 1)) == 0
+                                ? line_ends_pass<false, true, WINDOW>(at, control, crs, bare_lfs)
+                                : line_ends_pass<false, true, WINDOW - 1>(at, control & low_bits(WINDOW - 1),
+                                                                           crs & low_bits(WINDOW - 1), bare_lfs);
+            if (!ok) {
+                break;
+            }
+            width = (crs >> (WINDOW - 1)) == 0 ? WINDOW : WINDOW - 1;
+        }
+        const std::uint64_t in_width = low_bits(width);
+        const PairBits pairs = resolve_pairs(lead_ranges & in_width, trail);
+        // A lead byte in front of a CR or a bare line feed: the line rules
+        // put a CR between the two.
+        if ((pairs.trails & (crs | bare_lfs) & in_width) != 0) {
+            break;
+        }
+        const std::uint64_t in_pairs = (pairs.leads | pairs.trails) & in_width;
+        const std::uint64_t boundaries = (in_pairs ^ ((in_pairs << 1) | (in_run ? 1 : 0))) & in_width;
+        in_run = ((in_pairs >> (width - 1)) & 1) != 0;
+        trail = trail_after(pairs, width);
+        // The bytes between the places where a marker or a CR goes in: a
+        // marker in front of a boundary, a CR in front of a bare line feed,
+        // behind the marker where both stand.
+        // The stretches between them are short: each is copied 16 bytes at
+        // a time, up to 15 bytes past it read (a window stands 16 bytes from
+        // the span's end at least) and written over (within the room of
+        // whole-window stores).
+        auto copy = [&](unsigned from, unsigned to) {
+            for (unsigned done = from; done < to; done += 16) {
+                std::memcpy(o + (done - from), at + done, 16);
+            }
+            o += to - from;
+        };
+        unsigned from = 0;
+        for (std::uint64_t rest = boundaries | bare_lfs; rest != 0; rest &= rest - 1) {
+            const unsigned i = lowest_bit(rest);
+            copy(from, i);
+            if ((boundaries >> i) & 1) {
+                *o++ = m.marker;
+            }
+            if ((bare_lfs >> i) & 1) {
+                *o++ = '\r';
+            }
+            from = i;
+        }
+        copy(from, width);
+        k += width;
+    }
+    m.in_run = in_run;
+    m.trail = trail;
+    return {k, static_cast<std::size_t>(o - out)};
+}
+
+}  // namespace word_path
+
+// The portable path: whole windows in 64-bit words, the rest byte by byte.
 struct PortableKernel {
     static Segment segment(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
         return mark_segment_portable(m, p, k, n, out);
     }
-    static Segment full_windows(Marker&, const unsigned char*, std::size_t, unsigned char*) { return {0, 0}; }
+    static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
+        return word_path::mark_full_windows(m, p, n, out);
+    }
 };
 
 // A vector path's kernel, over the functions that mark_window.inc defines

@@ -1,0 +1,80 @@
+// The portable target's operations: 64 bytes of a window as eight 64-bit
+// words, each byte a lane of its word. The tests on the words are exact
+// per byte (no lane carries into the next), and each gives the high bit of
+// a lane; bits_of gathers them into a bit a byte.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "sjis.h"
+
+namespace word_ops {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr unsigned WINDOW = 64;
+
+// Eight bytes, byte i of the input in lane i (bits 8i to 8i + 7) whatever
+// the processor's byte order.
+inline std::uint64_t load_word(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap64(w);
+    }
+    return w;
+}
+
+// The high bit of each lane whose byte is below `bound` (at most 0x80).
+constexpr std::uint64_t below(std::uint64_t w, unsigned bound) {
+    return ~(((w & LOW7) + (0x80 - bound) * ONES) | w) & HIGH;
+}
+
+// The high bit of each lane whose byte is in the lead ranges: with bit 5
+// flipped, one range of the upper half (sjis.h).
+static_assert(FLIPPED_LEAD_LOW >= 0x80 && FLIPPED_LEAD_HIGH < 0x100);
+constexpr std::uint64_t lead_range(std::uint64_t w) {
+    const std::uint64_t flipped = w ^ (LEAD_FLIP * ONES);
+    const std::uint64_t low = flipped & LOW7;
+    const std::uint64_t from_first = low + (0x80 - (FLIPPED_LEAD_LOW & 0x7F)) * ONES;
+    const std::uint64_t past_last = low + (0x80 - ((FLIPPED_LEAD_HIGH & 0x7F) + 1)) * ONES;
+    return flipped & from_first & ~past_last & HIGH;
+}
+
+// The high bits of the lanes as 8 bits, lane i at bit i.
+constexpr std::uint64_t bits_of(std::uint64_t high_bits) {
+    return ((high_bits >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+constexpr bool word_tests_are_exact() {
+    for (unsigned b = 0; b < 256; ++b) {
+        // The byte in every lane, and in one lane among bytes of every kind.
+        const std::uint64_t everywhere = b * ONES;
+        const std::uint64_t among = (std::uint64_t{0xFF} << 8) | (std::uint64_t{b} << 16) | 0x1F;
+        for (const std::uint64_t w : {everywhere, among}) {
+            const unsigned lane = w == everywhere ? 0 : 2;
+            const bool is_below = ((below(w, 0x20) >> (8 * lane + 7)) & 1) != 0;
+            const bool is_lead = ((lead_range(w) >> (8 * lane + 7)) & 1) != 0;
+            if (is_below != (b < 0x20) || is_lead != is_sjis_lead(static_cast<std::uint8_t>(b))) {
+                return false;
+            }
+        }
+    }
+    return bits_of(HIGH) == 0xFF && bits_of(0x80ULL << 16) == 0x04;
+}
+static_assert(word_tests_are_exact());
+
+// The CRs of `control` (bytes below 0x20) at `at`.
+inline std::uint64_t crs_among(const unsigned char* at, std::uint64_t control) {
+    std::uint64_t crs = 0;
+    for (std::uint64_t rest = control; rest != 0; rest &= rest - 1) {
+        const unsigned i = lowest_bit(rest);
+        crs |= at[i] == '\r' ? std::uint64_t{1} << i : 0;
+    }
+    return crs;
+}
+
+}  // namespace word_ops
