@@ -30,6 +30,7 @@ enum class AsciiRule { identity, letters, other };
 
 struct Converter {
     const ByteMap* map;
+    const std::uint8_t* table;  // map's entries, for the kernels that take no std::array call
     AsciiRule ascii;
     bool converting;
     bool line_start;
@@ -347,7 +348,7 @@ void convert_all(Converter& c) {
 }  // namespace
 
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
-    Converter c{&map, ascii_rule_of(map), true, true, LineMode::text, false, upper_changes_in_span(map),
+    Converter c{&map, map.data(), ascii_rule_of(map), true, true, LineMode::text, false, upper_changes_in_span(map),
                 katakana_shuffles(map)};
     // The vector kernels know the letter rule of the forward table and the
     // identity; any other table's ASCII half goes byte by byte.

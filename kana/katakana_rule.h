@@ -31,6 +31,7 @@ constexpr bool upper_changes_in_span(const ByteMap& map) {
 // so table 3 holds the offsets of the span's last 16 bytes, and each table
 // below it what its 16 bytes' offsets differ from those of the next 16 by.
 using KatakanaShuffles = std::array<std::array<std::uint8_t, 16>, KATAKANA_TABLES>;
+static_assert(sizeof(KatakanaShuffles) == 16 * KATAKANA_TABLES, "the tables stand behind each other");
 
 constexpr KatakanaShuffles katakana_shuffles(const ByteMap& map) {
     auto offset = [&](unsigned k) { return static_cast<std::uint8_t>(map[KATAKANA_SPAN_BASE + k] - (KATAKANA_SPAN_BASE + k)); };
