@@ -128,9 +128,12 @@ inline Segment convert_full_windows(Converter& c, const unsigned char* p, std::s
             trail = trail_after(pairs, width);
             if (c.ascii == AsciiRule::letters) {
                 // Every byte through the table (CR and LF are their own), the
-                // second bytes of pairs back.
-                for (unsigned i = 0; i < width; ++i) {
-                    o[i] = map[at[i]];
+                // second bytes of pairs back; a 63-byte window's last byte
+                // too, which the next window writes over.
+                for (unsigned q = 0; q < WINDOW; q += 8) {
+                    for (unsigned i = q; i < q + 8; ++i) {
+                        o[i] = map[at[i]];
+                    }
                 }
                 for (std::uint64_t rest = pairs.trails & low_bits(width); rest != 0; rest &= rest - 1) {
                     const unsigned i = lowest_bit(rest);
