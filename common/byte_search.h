@@ -9,6 +9,8 @@
 
 #if SJIS_HAVE_SSE2
 #include <immintrin.h>
+
+#include "simd_ops.h"
 #endif
 #if SJIS_HAVE_NEON
 #include <arm_neon.h>
@@ -55,7 +57,8 @@ inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
 
 #if SJIS_HAVE_SSE2
 // As find_control_byte, 32 bytes at a time, for a processor with AVX2.
-__attribute__((target("avx2"))) inline std::size_t find_control_byte_avx2(const unsigned char* p, std::size_t n) {
+SJIS_BEGIN_AVX2
+inline std::size_t find_control_byte_avx2(const unsigned char* p, std::size_t n) {
     std::size_t i = 0;
     const __m256i top = _mm256_set1_epi8(0x1F);
     for (; i + 32 <= n; i += 32) {
@@ -67,6 +70,7 @@ __attribute__((target("avx2"))) inline std::size_t find_control_byte_avx2(const 
     }
     return i + find_control_byte(p + i, n - i);
 }
+SJIS_END_AVX2
 #endif
 
 #if SJIS_HAVE_Z13

@@ -1,9 +1,13 @@
 // The vector operations the block filters use, as one interface over SSE2
 // (16 bytes), SSE2 with SSSE3's byte shuffle, AVX2 (32 bytes), arm64's
-// NEON (16 bytes) and the vector facility of s390x from z13 on (16 bytes). Each operation means the same on every one: `mask` takes
-// the high bit of each byte, `any` tells whether a byte has its high bit,
-// `shuffle` gives 0 for an index with its high bit set and entry index % 16
-// for any other. window_ops.inc builds on them.
+// NEON (16 bytes) and the vector facility of s390x from z13 on (16 bytes).
+// Each operation means the same on every one: `mask` takes the high bit of
+// each byte; `any` tells whether a byte mask (each byte all ones or none, as
+// the compares make them) has a byte set, which each target tests its own
+// cheapest way; `shuffle` gives 0 for an index with its high bit set and
+// entry index % 16 for any other. window_ops.inc builds on them. The code
+// of each instruction set stands between its SJIS_BEGIN_ and SJIS_END_
+// marks.
 #pragma once
 
 #include <cstdint>
@@ -187,7 +191,24 @@ SJIS_END_Z13
 #if defined(__SSE2__)
 #include <immintrin.h>
 
-#define SJIS_AVX2 __attribute__((target("avx2")))
+// Code between these is compiled for SSSE3.
+#if defined(__clang__)
+#define SJIS_BEGIN_SSSE3 _Pragma("clang attribute push (__attribute__((target(\"ssse3\"))), apply_to = function)")
+#define SJIS_END_SSSE3 _Pragma("clang attribute pop")
+#else
+#define SJIS_BEGIN_SSSE3 _Pragma("GCC push_options") _Pragma("GCC target(\"ssse3\")")
+#define SJIS_END_SSSE3 _Pragma("GCC pop_options")
+#endif
+
+// Code between these is compiled for AVX2, the bit instructions BMI1 and
+// BMI2 and POPCNT; the path is taken only where the processor reports all four.
+#if defined(__clang__)
+#define SJIS_BEGIN_AVX2 _Pragma("clang attribute push (__attribute__((target(\"avx2,bmi,bmi2,popcnt\"))), apply_to = function)")
+#define SJIS_END_AVX2 _Pragma("clang attribute pop")
+#else
+#define SJIS_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,popcnt\")")
+#define SJIS_END_AVX2 _Pragma("GCC pop_options")
+#endif
 
 struct Sse2Ops {
     using V = __m128i;
@@ -224,7 +245,7 @@ struct Sse2Ops {
     static V either(V a, V b) { return _mm_or_si128(a, b); }
     static V exclusive(V a, V b) { return _mm_xor_si128(a, b); }
     static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
-    static bool any(V v) { return _mm_movemask_epi8(v) != 0; }  // a byte of v has its high bit
+    static bool any(V v) { return _mm_movemask_epi8(v) != 0; }  // of a byte mask
     static V add_saturated(V a, V b) { return _mm_adds_epu8(a, b); }
     // The bits of `b` where `m` has none.
     static V but_not(V m, V b) { return _mm_andnot_si128(m, b); }
@@ -244,15 +265,15 @@ struct Sse2Ops {
     }
 };
 
-#define SJIS_SSSE3 __attribute__((target("ssse3")))
 
 // SSE2 with the byte shuffle of SSSE3.
+SJIS_BEGIN_SSSE3
 struct Ssse3Ops : Sse2Ops {
     static constexpr bool HAS_SHUFFLE = true;
     // A 16-entry table, and a byte shuffle through it: an index with its
     // high bit set gives 0.
-    SJIS_SSSE3 static V table16(const std::uint8_t* t) { return _mm_loadu_si128(reinterpret_cast<const V*>(t)); }
-    SJIS_SSSE3 static V shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
+    static V table16(const std::uint8_t* t) { return _mm_loadu_si128(reinterpret_cast<const V*>(t)); }
+    static V shuffle(V table, V index) { return _mm_shuffle_epi8(table, index); }
     // bytes_of_bits with one shuffle in place of the unpacking: the window's
     // bits go into a register once, and each vector takes its two bytes of
     // them, each into 8 lanes.
@@ -263,55 +284,56 @@ struct Ssse3Ops : Sse2Ops {
                                                                 {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
                                                                 {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5},
                                                                 {6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
-    SJIS_SSSE3 static BitsConstants bits_constants() {
+    static BitsConstants bits_constants() {
         return {held(_mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
     }
-    SJIS_SSSE3 static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+    static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
         const V x = _mm_set_epi64x(0, static_cast<long long>(bits));
         const V spread = _mm_load_si128(reinterpret_cast<const V*>(SPREAD[q]));
         return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(x, spread), c.bit), c.bit);
     }
 };
+SJIS_END_SSSE3
 
+SJIS_BEGIN_AVX2
 struct Avx2Ops {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
     static constexpr bool HAS_SHUFFLE = true;
     // The AVX2 loops keep their constants without a barrier (measured: one
     // cost 2 % of burnetto's instructions and gained nothing elsewhere).
-    SJIS_AVX2 static V held(V v) { return v; }
+    static V held(V v) { return v; }
     // BMI1's tzcnt, which the AVX2 path has, without the register clear
     // that g++ puts in front of it.
-    SJIS_AVX2 static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
-    SJIS_AVX2 static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
+    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
+    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
         return mask != 0 ? lowest_bit(mask) : none;
     }
     static constexpr bool HAS_POPCOUNT = true;
     // POPCNT, without the register clear that g++ puts in front of it.
-    SJIS_AVX2 static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
-    SJIS_AVX2 static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-    SJIS_AVX2 static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-    SJIS_AVX2 static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
-    SJIS_AVX2 static V zero() { return _mm256_setzero_si256(); }
-    SJIS_AVX2 static V equal(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
-    SJIS_AVX2 static V greater(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
-    SJIS_AVX2 static V min_unsigned(V a, V b) { return _mm256_min_epu8(a, b); }
-    SJIS_AVX2 static V add(V a, V b) { return _mm256_add_epi8(a, b); }
-    SJIS_AVX2 static V sub(V a, V b) { return _mm256_sub_epi8(a, b); }
-    SJIS_AVX2 static V both(V a, V b) { return _mm256_and_si256(a, b); }
-    SJIS_AVX2 static V either(V a, V b) { return _mm256_or_si256(a, b); }
-    SJIS_AVX2 static V exclusive(V a, V b) { return _mm256_xor_si256(a, b); }
-    SJIS_AVX2 static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
-    // Whether a bit of v is set: for vectors of byte masks, as any of Sse2Ops.
-    SJIS_AVX2 static bool any(V v) { return _mm256_testz_si256(v, v) == 0; }
-    SJIS_AVX2 static V add_saturated(V a, V b) { return _mm256_adds_epu8(a, b); }
-    SJIS_AVX2 static V but_not(V m, V b) { return _mm256_andnot_si256(m, b); }
+    static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
+    static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V equal(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+    static V greater(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
+    static V min_unsigned(V a, V b) { return _mm256_min_epu8(a, b); }
+    static V add(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_epi8(a, b); }
+    static V both(V a, V b) { return _mm256_and_si256(a, b); }
+    static V either(V a, V b) { return _mm256_or_si256(a, b); }
+    static V exclusive(V a, V b) { return _mm256_xor_si256(a, b); }
+    static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+    static bool any(V v) { return _mm256_testz_si256(v, v) == 0; }  // of a byte mask
+    static V add_saturated(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V but_not(V m, V b) { return _mm256_andnot_si256(m, b); }
     // A 16-entry table in each 128-bit lane, and a byte shuffle through it:
     // an index with its high bit set gives 0.
-    SJIS_AVX2 static V table16(const std::uint8_t* t) {
+    static V table16(const std::uint8_t* t) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
     }
-    SJIS_AVX2 static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+    static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
     // As Ssse3Ops::bytes_of_bits: the window's bits in every 64-bit lane
     // once, each 128-bit lane of vector q taking its two bytes of them.
     struct BitsConstants {
@@ -320,33 +342,15 @@ struct Avx2Ops {
     alignas(32) static constexpr unsigned char SPREAD[2][32] = {
         {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
         {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
-    SJIS_AVX2 static BitsConstants bits_constants() {
+    static BitsConstants bits_constants() {
         return {held(_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)))};
     }
-    SJIS_AVX2 static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+    static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
         const V x = _mm256_set1_epi64x(static_cast<long long>(bits));
         const V spread = _mm256_load_si256(reinterpret_cast<const V*>(SPREAD[q]));
         return _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(x, spread), c.bit), c.bit);
     }
 };
-
-// Code between these is compiled for SSSE3.
-#if defined(__clang__)
-#define SJIS_BEGIN_SSSE3 _Pragma("clang attribute push (__attribute__((target(\"ssse3\"))), apply_to = function)")
-#define SJIS_END_SSSE3 _Pragma("clang attribute pop")
-#else
-#define SJIS_BEGIN_SSSE3 _Pragma("GCC push_options") _Pragma("GCC target(\"ssse3\")")
-#define SJIS_END_SSSE3 _Pragma("GCC pop_options")
-#endif
-
-// Code between these is compiled for AVX2, the bit instructions BMI1 and
-// BMI2 and POPCNT; the path is taken only where the processor reports all four.
-#if defined(__clang__)
-#define SJIS_BEGIN_AVX2 _Pragma("clang attribute push (__attribute__((target(\"avx2,bmi,bmi2,popcnt\"))), apply_to = function)")
-#define SJIS_END_AVX2 _Pragma("clang attribute pop")
-#else
-#define SJIS_BEGIN_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,popcnt\")")
-#define SJIS_END_AVX2 _Pragma("GCC pop_options")
-#endif
+SJIS_END_AVX2
 
 #endif

@@ -104,7 +104,10 @@ TEST(RunMarker, SixtyFourMebibytesInOneLineInSmallMemory) {
     EXPECT_EQ(big.status, 0);
     EXPECT_TRUE(big.out == expected) << "output of " << big.out.size() << " bytes differs";
     EXPECT_GT(small.max_rss_kib, 0);
-    EXPECT_LE(big.max_rss_kib, small.max_rss_kib + 256) << "peak resident memory in KiB";
+    // The peak of one run scatters by some 300 KiB from run to run here (the
+    // loader's and the C library's pages): a margin of 1 MiB, against 64 MiB
+    // that memory growing with the line would take.
+    EXPECT_LE(big.max_rss_kib, small.max_rss_kib + 1024) << "peak resident memory in KiB";
 }
 
 }  // namespace

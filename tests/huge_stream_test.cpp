@@ -148,7 +148,9 @@ TEST(HugeStreams, FourGibibytesThroughAPipe) {
         EXPECT_EQ(huge.out.bytes, expected.bytes) << c.name;
         EXPECT_EQ(huge.out.hash, expected.hash) << c.name;
         EXPECT_GT(small.peak_kib, 0) << c.name;
-        EXPECT_LE(huge.peak_kib, small.peak_kib + 256) << c.name << ": peak resident memory in KiB";
+        // A margin of 1 MiB for the scatter of one run's peak (some 300 KiB
+        // here), against the 4 GiB that memory growing with the input would take.
+        EXPECT_LE(huge.peak_kib, small.peak_kib + 1024) << c.name << ": peak resident memory in KiB";
     }
 }
 
