@@ -398,6 +398,10 @@ SJIS_MARKER_KERNEL
 #if SJIS_HAVE_Z13
 SJIS_BEGIN_Z13
 namespace z13_path {
+// The pair masks and the line rules, this path's own copies: g++ inlines
+// nothing built for the baseline into z13 code.
+#include "sjis_pairs.inc"
+#include "dos_line_rules.inc"
 
 using Ops = Z13Ops;
 #include "window_ops.inc"

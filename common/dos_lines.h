@@ -9,6 +9,6 @@
 
 #include "sjis.h"
 
-// The rules as functions, in a file of their own, which each vector path's
-// window loop includes again inside its namespace (window_ops.inc).
+// The rules as functions, in a file of their own, which the z13 path
+// includes again in its namespace.
 #include "dos_line_rules.inc"

@@ -40,6 +40,5 @@ constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
 constexpr std::uint64_t ODD_BITS = 0xAAAAAAAAAAAAAAAAULL;
 
 // The pair masks, the window masks and the bit scan, as functions; in a
-// file of their own, which each vector path's window loop includes again
-// inside its namespace (window_ops.inc).
+// file of their own, which the z13 path includes again in its namespace.
 #include "sjis_pairs.inc"
