@@ -353,6 +353,12 @@ SJIS_END_AVX2
 
 #if SJIS_HAVE_NEON
 namespace neon_path {
+// The pair masks and the line rules, this path's own copies: g++ inlines
+// them into the NEON kernels where it calls the shared ones (measured under
+// qemu-aarch64: wimbrel 4.99 -> 3.58 instructions per byte, tavagar 2.54
+// -> 2.44); on the x86 paths the copies cost (SSE2 wimbrel 5.03 -> 5.50).
+#include "sjis_pairs.inc"
+#include "dos_line_rules.inc"
 
 using Ops = NeonOps;
 #include "window_ops.inc"

@@ -9,6 +9,6 @@
 
 #include "sjis.h"
 
-// The rules as functions, in a file of their own, which the z13 path
-// includes again in its namespace.
+// The rules as functions, in a file of their own, which the z13 and NEON
+// paths include again in their namespaces.
 #include "dos_line_rules.inc"

@@ -40,5 +40,6 @@ constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
 constexpr std::uint64_t ODD_BITS = 0xAAAAAAAAAAAAAAAAULL;
 
 // The pair masks, the window masks and the bit scan, as functions; in a
-// file of their own, which the z13 path includes again in its namespace.
+// file of their own, which the z13 and NEON paths include again in their
+// namespaces.
 #include "sjis_pairs.inc"
