@@ -62,29 +62,16 @@ inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t 
     unsigned char* o = out;
     while (k + WINDOW + 16 <= n) {
         const unsigned char* const at = p + k;
-        std::uint64_t control = 0;
-        std::uint64_t lead_ranges = 0;
-        for (unsigned q = 0; q < WINDOW / 8; ++q) {
-            const std::uint64_t w = load_word(at + 8 * q);
-            control |= bits_of(below(w, 0x20)) << (8 * q);
-            lead_ranges |= bits_of(lead_range(w)) << (8 * q);
+        const WindowBits bits = window_bits<false>(at);
+        const WindowEnds ends = window_ends<false>(at, bits.control);
+        if (ends.width == 0) {
+            break;
         }
-        unsigned width = WINDOW;
-        std::uint64_t crs = 0;
-        std::uint64_t bare_lfs = 0;
-        if (control != 0) {
-            crs = crs_among(at, control);
-            const bool ok = (crs >> (WINDOW - 1)) == 0
-                                ? line_ends_pass<false, true, WINDOW>(at, control, crs, bare_lfs)
-                                : line_ends_pass<false, true, WINDOW - 1>(at, control & low_bits(WINDOW - 1),
-                                                                           crs & low_bits(WINDOW - 1), bare_lfs);
-            if (!ok) {
-                break;
-            }
-            width = (crs >> (WINDOW - 1)) == 0 ? WINDOW : WINDOW - 1;
-        }
+        const unsigned width = ends.width;
+        const std::uint64_t crs = ends.crs;
+        const std::uint64_t bare_lfs = ends.bare_lfs;
         const std::uint64_t in_width = low_bits(width);
-        const PairBits pairs = resolve_pairs(lead_ranges & in_width, trail);
+        const PairBits pairs = resolve_pairs(bits.lead_ranges & in_width, trail);
         // A lead byte in front of a CR or a bare line feed: the line rules
         // put a CR between the two.
         if ((pairs.trails & (crs | bare_lfs) & in_width) != 0) {

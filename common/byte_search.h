@@ -87,12 +87,7 @@ inline std::size_t find_control_byte_z13(const unsigned char* p, std::size_t n) 
             return i + Z13Ops::lowest_bit(Z13Ops::mask(hits));
         }
     }
-    for (; i < n; ++i) {
-        if (p[i] < 0x20) {
-            return i;
-        }
-    }
-    return n;
+    return i + find_control_byte(p + i, n - i);
 }
 SJIS_END_Z13
 #endif

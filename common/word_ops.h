@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dos_lines.h"
 #include "sjis.h"
 
 namespace word_ops {
@@ -67,6 +68,28 @@ constexpr bool word_tests_are_exact() {
 }
 static_assert(word_tests_are_exact());
 
+// The bits of a window: its bytes below 0x20, of the lead ranges and, where
+// HIGH, of the upper half.
+struct WindowBits {
+    std::uint64_t control;
+    std::uint64_t lead_ranges;
+    std::uint64_t high;
+};
+
+template <bool HIGH_BITS>
+inline WindowBits window_bits(const unsigned char* at) {
+    WindowBits bits{0, 0, 0};
+    for (unsigned q = 0; q < WINDOW / 8; ++q) {
+        const std::uint64_t w = load_word(at + 8 * q);
+        bits.control |= bits_of(below(w, 0x20)) << (8 * q);
+        if constexpr (HIGH_BITS) {
+            bits.high |= bits_of(w & HIGH) << (8 * q);
+        }
+        bits.lead_ranges |= bits_of(lead_range(w)) << (8 * q);
+    }
+    return bits;
+}
+
 // The CRs of `control` (bytes below 0x20) at `at`.
 inline std::uint64_t crs_among(const unsigned char* at, std::uint64_t control) {
     std::uint64_t crs = 0;
@@ -75,6 +98,32 @@ inline std::uint64_t crs_among(const unsigned char* at, std::uint64_t control) {
         crs |= at[i] == '\r' ? std::uint64_t{1} << i : 0;
     }
     return crs;
+}
+
+// The line ends of a window whose bytes below 0x20 are `control`, as the
+// line rules leave them (line_ends_pass): its width (64, or 63 where a CR
+// at its end is left to the next window; 0 where the rules must take it),
+// its CRs and its bare line feeds.
+struct WindowEnds {
+    unsigned width;
+    std::uint64_t crs;
+    std::uint64_t bare_lfs;
+};
+
+template <bool CONTROL_LINES>
+inline WindowEnds window_ends(const unsigned char* at, std::uint64_t control) {
+    WindowEnds ends{WINDOW, 0, 0};
+    if (control == 0) {
+        return ends;
+    }
+    ends.crs = crs_among(at, control);
+    const bool ok = (ends.crs >> (WINDOW - 1)) == 0
+                        ? line_ends_pass<CONTROL_LINES, true, WINDOW>(at, control, ends.crs, ends.bare_lfs)
+                        : line_ends_pass<CONTROL_LINES, true, WINDOW - 1>(at, control & low_bits(WINDOW - 1),
+                                                                          ends.crs & low_bits(WINDOW - 1),
+                                                                          ends.bare_lfs);
+    ends.width = !ok ? 0 : (ends.crs >> (WINDOW - 1)) == 0 ? WINDOW : WINDOW - 1;
+    return ends;
 }
 
 }  // namespace word_ops

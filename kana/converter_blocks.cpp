@@ -88,7 +88,7 @@ using namespace word_ops;
 // line but where the caller tells it, a CR at a window's end left to the
 // next. The bytes taken and the bytes written to out.
 inline Segment convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
-    const std::uint8_t* const map = c.map->data();
+    const std::uint8_t* const map = c.table;
     bool line_start = c.line_start;
     bool trail = line_start ? false : c.trail;  // pairing starts afresh with each line
     std::size_t k = 0;
@@ -98,29 +98,16 @@ inline Segment convert_full_windows(Converter& c, const unsigned char* p, std::s
         if (line_start && starts_control_line(at[0])) {
             break;
         }
-        std::uint64_t control = 0;
-        std::uint64_t high = 0;
-        std::uint64_t lead_ranges = 0;
-        for (unsigned q = 0; q < WINDOW / 8; ++q) {
-            const std::uint64_t w = load_word(at + 8 * q);
-            control |= bits_of(below(w, 0x20)) << (8 * q);
-            high |= bits_of(w & HIGH) << (8 * q);
-            lead_ranges |= bits_of(lead_range(w)) << (8 * q);
+        const WindowBits bits = window_bits<true>(at);
+        const WindowEnds ends = window_ends<true>(at, bits.control);
+        if (ends.width == 0) {
+            break;
         }
-        unsigned width = WINDOW;
-        std::uint64_t bare_lfs = 0;
-        if (control != 0) {
-            const std::uint64_t crs = crs_among(at, control);
-            const bool ok = (crs >> (WINDOW - 1)) == 0
-                                ? line_ends_pass<true, true, WINDOW>(at, control, crs, bare_lfs)
-                                : line_ends_pass<true, true, WINDOW - 1>(at, control & low_bits(WINDOW - 1),
-                                                                          crs & low_bits(WINDOW - 1), bare_lfs);
-            if (!ok) {
-                break;
-            }
-            width = (crs >> (WINDOW - 1)) == 0 ? WINDOW : WINDOW - 1;
-            control &= low_bits(width);
-        }
+        const unsigned width = ends.width;
+        const std::uint64_t bare_lfs = ends.bare_lfs;
+        const std::uint64_t control = bits.control & low_bits(width);
+        const std::uint64_t high = bits.high;
+        const std::uint64_t lead_ranges = bits.lead_ranges;
         if (!c.converting) {
             std::memcpy(o, at, width);
         } else {

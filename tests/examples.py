@@ -93,32 +93,46 @@ def examples(blocks, prompt="$ "):
             yield command, shown
 
 
-def run_cmd_examples(emulator, bindir, source, files):
+def run_examples(files, source, kind, prompt, blocks_of, prepare, run):
+    """Runs each file's examples in a fresh folder holding the project's
+    sample/ (and what `prepare` puts there); `run(command, work)` gives what
+    the command wrote, or None where it failed otherwise."""
     failures = count = 0
     for path in files:
         text = open(path, encoding="utf-8").read()
         work = tempfile.mkdtemp()
         shutil.copytree(os.path.join(source, "sample"), os.path.join(work, "sample"))
+        prepare(work)
+        try:
+            for command, shown in examples(blocks_of(path, text), prompt):
+                count += 1
+                expected = "".join(line + "\n" for line in shown).encode()
+                written = run(command, work)
+                if written != expected:
+                    failures += 1
+                    print(f"{path}: {prompt}{command}\n--- shown\n{expected!r}\n--- written\n{written!r}")
+        finally:
+            shutil.rmtree(work)
+    print(f"{count} {kind}, {failures} differ")
+    if count == 0:
+        print(f"no {kind} found")
+        return 1
+    return 1 if failures else 0
+
+
+def run_cmd_examples(emulator, bindir, source, files):
+    def prepare(work):
         for name in os.listdir(bindir):
             if name.endswith(".exe"):
                 shutil.copy(os.path.join(bindir, name), work)
-        try:
-            for command, shown in examples(markdown_blocks(text), "C:\\> "):
-                count += 1
-                expected = "".join(line + "\n" for line in shown).encode()
-                run = subprocess.run(emulator.split() + ["cmd", "/c", command], cwd=work,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-                written = run.stdout.replace(b"\r\n", b"\n")
-                if written != expected or run.returncode != 0:
-                    failures += 1
-                    print(f"{path}: C:\\> {command}\n--- shown\n{expected!r}\n--- written (status {run.returncode})\n{written!r}")
-        finally:
-            shutil.rmtree(work)
-    print(f"{count} cmd.exe examples, {failures} differ")
-    if count == 0:
-        print("no cmd.exe examples found")
-        return 1
-    return 1 if failures else 0
+
+    def run(command, work):
+        done = subprocess.run(emulator.split() + ["cmd", "/c", command], cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return done.stdout.replace(b"\r\n", b"\n") if done.returncode == 0 else None
+
+    return run_examples(files, source, "cmd.exe examples", "C:\\> ", lambda path, text: markdown_blocks(text),
+                        prepare, run)
 
 
 def main():
@@ -127,28 +141,14 @@ def main():
     bindirs, source, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     bindirs = os.pathsep.join(os.path.abspath(d) for d in bindirs.split(os.pathsep))
     env = dict(os.environ, PATH=bindirs + os.pathsep + os.environ["PATH"], LC_ALL="C.UTF-8")
-    failures = count = 0
-    for path in files:
-        text = open(path, encoding="utf-8").read()
-        blocks = mdoc_blocks(text) if path.endswith(".1") else markdown_blocks(text)
-        work = tempfile.mkdtemp()
-        shutil.copytree(os.path.join(source, "sample"), os.path.join(work, "sample"))
-        try:
-            for command, shown in examples(blocks):
-                count += 1
-                expected = "".join(line + "\n" for line in shown).encode()
-                run = subprocess.run(["bash", "-c", command], cwd=work, env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-                if run.stdout != expected:
-                    failures += 1
-                    print(f"{path}: $ {command}\n--- shown\n{expected!r}\n--- written\n{run.stdout!r}")
-        finally:
-            shutil.rmtree(work)
-    print(f"{count} examples, {failures} differ")
-    if count == 0:
-        print("no examples found")
-        return 1
-    return 1 if failures else 0
+
+    def run(command, work):
+        return subprocess.run(["bash", "-c", command], cwd=work, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout
+
+    return run_examples(files, source, "examples", "$ ",
+                        lambda path, text: mdoc_blocks(text) if path.endswith(".1") else markdown_blocks(text),
+                        lambda work: None, run)
 
 
 sys.exit(main())
