@@ -12,6 +12,17 @@
 
 #include <cstdint>
 
+// On a lambda of a window loop that clang 14 would leave out of line: the
+// kernel's state that the loop's lambdas take by reference then stays in
+// registers instead of memory (clang on AVX2: wimbrel 2.67 -> 2.34,
+// tavagar 2.08 -> 1.83 instructions per byte; g++ 12 inlines less than it
+// and loses 2.5 % with it, so it goes to clang alone).
+#if defined(__clang__)
+#define SJIS_INLINE_FOR_CLANG __attribute__((always_inline))
+#else
+#define SJIS_INLINE_FOR_CLANG
+#endif
+
 #if defined(__aarch64__) && defined(__ARM_NEON)
 #include <arm_neon.h>
 
