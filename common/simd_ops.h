@@ -80,18 +80,28 @@ struct NeonOps {
     static V table16(const std::uint8_t* t) { return vld1q_u8(t); }
     static V shuffle(V table, V index) { return vqtbl1q_u8(table, vandq_u8(index, vdupq_n_u8(0x8F))); }
     // All ones in each byte of vector q of a window whose bit is set in
-    // `bits`, one bit for each byte of the window.
+    // `bits`, one bit for each byte of the window: the bits in each byte of
+    // a vector, bytes 2q and 2q + 1 of them spread over vector q by a table
+    // lookup, and each byte's bit tested. Taking the two bytes out one by
+    // one cost 24 instructions a window against 9 (wimbrel 3.58 -> 3.33
+    // instructions per byte under qemu-aarch64).
     struct BitsConstants {
         V bit;
+        V spread[4];
     };
     static BitsConstants bits_constants() {
         static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        return {held(vld1q_u8(weights))};
+        static constexpr std::uint8_t spread[4][16] = {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+                                                        {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
+                                                        {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5},
+                                                        {6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
+        return {held(vld1q_u8(weights)),
+                {held(vld1q_u8(spread[0])), held(vld1q_u8(spread[1])), held(vld1q_u8(spread[2])),
+                 held(vld1q_u8(spread[3]))}};
     }
     static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
-        const std::uint64_t b = bits >> (LANES * q);
-        const V x = vcombine_u8(vdup_n_u8(static_cast<std::uint8_t>(b)), vdup_n_u8(static_cast<std::uint8_t>(b >> 8)));
-        return vtstq_u8(x, c.bit);
+        const V x = vreinterpretq_u8_u64(vdupq_n_u64(bits));
+        return vtstq_u8(vqtbl1q_u8(x, c.spread[q]), c.bit);
     }
 };
 #endif
