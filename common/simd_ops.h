@@ -12,15 +12,17 @@
 
 #include <cstdint>
 
-// On a lambda of a window loop that clang 14 would leave out of line: the
-// kernel's state that the loop's lambdas take by reference then stays in
-// registers instead of memory (clang on AVX2: wimbrel 2.67 -> 2.34,
-// tavagar 2.08 -> 1.83 instructions per byte; g++ 12 inlines less than it
-// and loses 2.5 % with it, so it goes to clang alone).
-#if defined(__clang__)
-#define SJIS_INLINE_FOR_CLANG __attribute__((always_inline))
+// On the lambdas of the window loop's masks route, where the compiler
+// would leave them out of line: the kernel's state, which the loop's
+// lambdas take by reference, then stays in registers instead of memory.
+// Measured in instructions per byte: clang 14 on AVX2, wimbrel 2.67 ->
+// 2.34, tavagar 2.08 -> 1.83; g++ 12 on s390x (z13, under qemu), wimbrel
+// 7.04 -> 5.75, tavagar 4.52 -> 3.57. g++ 12 elsewhere gains under 5 % or
+// loses (AVX2 wimbrel +2.5 %, SSE2 +7 %), so it goes to these two alone.
+#if defined(__clang__) || defined(__s390x__)
+#define SJIS_INLINE_MASKS_ROUTE __attribute__((always_inline))
 #else
-#define SJIS_INLINE_FOR_CLANG
+#define SJIS_INLINE_MASKS_ROUTE
 #endif
 
 #if defined(__aarch64__) && defined(__ARM_NEON)
