@@ -22,6 +22,7 @@ struct Marker {
     unsigned char marker;
     bool in_run;
     bool trail;  // the next byte is the second byte of a pair
+    bool lf_text;  // the last windows taken ended their lines in bare line feeds alone
 };
 
 // Marks p[k, n) up to the next byte below 0x20 into out; where it stopped
@@ -506,7 +507,7 @@ void mark_all(Marker& m) {
 }  // namespace
 
 int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
-    Marker m{run_marker, false, false};
+    Marker m{run_marker, false, false, false};
     switch (path) {
 #if SJIS_HAVE_SSE2
     case BlockPath::sse2: mark_all<sse2_path::Kernel>(m); break;

@@ -38,6 +38,7 @@ struct Converter {
     bool trail;  // the next byte of the line is the second byte of a pair
     bool katakana_in_vectors;  // the table's upper half by katakana_rule.h
     KatakanaShuffles katakana;
+    bool lf_text;  // the last windows taken ended their lines in bare line feeds alone
 };
 
 AsciiRule ascii_rule_of(const ByteMap& map) {
@@ -349,7 +350,7 @@ void convert_all(Converter& c) {
 
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     Converter c{&map, map.data(), ascii_rule_of(map), true, true, LineMode::text, false, upper_changes_in_span(map),
-                katakana_shuffles(map)};
+                katakana_shuffles(map), false};
     // The vector kernels know the letter rule of the forward table and the
     // identity; any other table's ASCII half goes byte by byte.
     switch (c.ascii == AsciiRule::other ? BlockPath::portable : path) {

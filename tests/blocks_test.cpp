@@ -245,17 +245,25 @@ TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
     }
 }
 
-// Short lines ending in CR LF, and in bare line feeds, the windows running
-// on across them, with a byte that needs the line rules at every position:
-// a lead byte that ends its line, a control line (also behind a CR, which
-// is no byte of its line), a lone CR, a bare line feed, a NUL.
+// Line i's end: `line_end`, or for "\r\n and \n" four lines of each in
+// turn, so that the windows go from text of one kind to the other.
+std::string mixed_line_end(const std::string& line_end, int i) {
+    return line_end.size() <= 2 ? line_end : (i / 4) % 2 != 0 ? "\n" : "\r\n";
+}
+
+// Short lines ending in CR LF, in bare line feeds, and in both by turns,
+// the windows running on across them, with a byte that needs the line
+// rules at every position: a lead byte that ends its line, a control line
+// (also behind a CR, which is no byte of its line), a lone CR, a bare line
+// feed, a NUL.
 TEST(ConverterBlocks, MatchThePlainConverterAcrossLineEnds) {
     const std::string inserts[] = {"\x82", "\x82\r\n", "\r\n#", "\r\n@", "\r\n\r#", "\r\n\r@", "\n#", "\x82\n",
                                    "\r",    "\n",        "\0"s,   "\x82\r\na", "\x1a", "\n\n\r\r", "\r\r\n"};
-    for (const std::string line_end : {"\r\n", "\n"}) {
+    for (const std::string line_end : {"\r\n", "\n", "\r\n and \n"}) {
         std::string text;
         for (int i = 0; text.size() < 700; ++i) {
-            text += (i % 3 == 0 ? "kiwi \x82\xa0 [ab]" : i % 3 == 1 ? "\xb1\xc3 \x88\x9f\x88z" : "") + line_end;
+            text += (i % 3 == 0 ? "kiwi \x82\xa0 [ab]" : i % 3 == 1 ? "\xb1\xc3 \x88\x9f\x88z" : "") +
+                    mixed_line_end(line_end, i);
         }
         for (const std::string& insert : inserts) {
             for (std::size_t at = 0; at <= 300; ++at) {
@@ -325,15 +333,17 @@ TEST(MarkerBlocks, MatchThePlainMarkerOnRandomInputs) {
     }
 }
 
-// Short lines ending in CR LF, and in bare line feeds, the windows running
-// on across them, with a byte that needs the DOS rules at every position.
+// Short lines ending in CR LF, in bare line feeds, and in both by turns,
+// the windows running on across them, with a byte that needs the DOS rules
+// at every position.
 TEST(MarkerBlocks, MatchThePlainMarkerAcrossLineEnds) {
     const std::string inserts[] = {"\x82", "\x82\r\n", "\r", "\n", "\0"s, "\t", "\r\r\n", "\x82\r\na", "\x1a",
                                    "\x82\n", "\x82\xa0\n", "\n\n\r\r"};
-    for (const std::string line_end : {"\r\n", "\n"}) {
+    for (const std::string line_end : {"\r\n", "\n", "\r\n and \n"}) {
         std::string text;
         for (int i = 0; text.size() < 700; ++i) {
-            text += (i % 3 == 0 ? "kiwi \x82\xa0\x88\x9f ab" : i % 3 == 1 ? "\x88\x9f\xb1\x82\xa0" : "") + line_end;
+            text += (i % 3 == 0 ? "kiwi \x82\xa0\x88\x9f ab" : i % 3 == 1 ? "\x88\x9f\xb1\x82\xa0" : "") +
+                    mixed_line_end(line_end, i);
         }
         for (const std::string& insert : inserts) {
             for (std::size_t at = 0; at <= 300; ++at) {
