@@ -27,12 +27,19 @@ inline std::uint64_t neon_nibbles(uint8x16_t hits) {
 #endif
 
 // The first position of `p[0, n)` holding a byte below 0x20; n when there is none.
-inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
+// Where COPY, the bytes in front of it are copied to `out` on the way (and
+// out[j, n) may hold those of p[j, n) too, j the position returned): out
+// has room for n bytes.
+template <bool COPY>
+inline std::size_t scan_to_control_byte(const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
 #if SJIS_HAVE_SSE2
     const __m128i top = _mm_set1_epi8(0x1F);
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if constexpr (COPY) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
         const auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
         if (hits != 0) {
             return i + lowest_bit(hits);
@@ -41,7 +48,11 @@ inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
 #elif SJIS_HAVE_NEON
     const uint8x16_t top = vdupq_n_u8(0x1F);
     for (; i + 16 <= n; i += 16) {
-        const std::uint64_t hits = neon_nibbles(vcleq_u8(vld1q_u8(p + i), top));
+        const uint8x16_t v = vld1q_u8(p + i);
+        if constexpr (COPY) {
+            vst1q_u8(out + i, v);
+        }
+        const std::uint64_t hits = neon_nibbles(vcleq_u8(v, top));
         if (hits != 0) {
             return i + lowest_bit(hits) / 4;
         }
@@ -51,43 +62,78 @@ inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
         if (p[i] < 0x20) {
             return i;
         }
+        if constexpr (COPY) {
+            out[i] = p[i];
+        }
     }
     return n;
 }
 
+inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
+    return scan_to_control_byte<false>(p, n, nullptr);
+}
+
+inline std::size_t copy_to_control_byte(const unsigned char* p, std::size_t n, unsigned char* out) {
+    return scan_to_control_byte<true>(p, n, out);
+}
+
 #if SJIS_HAVE_SSE2
-// As find_control_byte, 32 bytes at a time, for a processor with AVX2.
+// As scan_to_control_byte, 32 bytes at a time, for a processor with AVX2.
 SJIS_BEGIN_AVX2
-inline std::size_t find_control_byte_avx2(const unsigned char* p, std::size_t n) {
+template <bool COPY>
+inline std::size_t scan_to_control_byte_avx2(const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
     const __m256i top = _mm256_set1_epi8(0x1F);
     for (; i + 32 <= n; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        if constexpr (COPY) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+        }
         const auto hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v)));
         if (hits != 0) {
             return i + lowest_bit(hits);
         }
     }
-    return i + find_control_byte(p + i, n - i);
+    return i + scan_to_control_byte<COPY>(p + i, n - i, COPY ? out + i : nullptr);
+}
+
+inline std::size_t find_control_byte_avx2(const unsigned char* p, std::size_t n) {
+    return scan_to_control_byte_avx2<false>(p, n, nullptr);
+}
+
+inline std::size_t copy_to_control_byte_avx2(const unsigned char* p, std::size_t n, unsigned char* out) {
+    return scan_to_control_byte_avx2<true>(p, n, out);
 }
 SJIS_END_AVX2
 #endif
 
 #if SJIS_HAVE_Z13
 SJIS_BEGIN_Z13
-// As find_control_byte, 16 bytes at a time, for a system with the z13
+// As scan_to_control_byte, 16 bytes at a time, for a system with the z13
 // vector facility.
-inline std::size_t find_control_byte_z13(const unsigned char* p, std::size_t n) {
+template <bool COPY>
+inline std::size_t scan_to_control_byte_z13(const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
     const Z13Ops::V top = Z13Ops::set1(0x1F);
     for (; i + 16 <= n; i += 16) {
         const Z13Ops::V v = Z13Ops::load(p + i);
+        if constexpr (COPY) {
+            Z13Ops::store(out + i, v);
+        }
         const Z13Ops::V hits = Z13Ops::equal(Z13Ops::min_unsigned(v, top), v);
         if (Z13Ops::any(hits)) {
             return i + Z13Ops::lowest_bit(Z13Ops::mask(hits));
         }
     }
-    return i + find_control_byte(p + i, n - i);
+    return i + scan_to_control_byte<COPY>(p + i, n - i, COPY ? out + i : nullptr);
+}
+
+inline std::size_t find_control_byte_z13(const unsigned char* p, std::size_t n) {
+    return scan_to_control_byte_z13<false>(p, n, nullptr);
+}
+
+inline std::size_t copy_to_control_byte_z13(const unsigned char* p, std::size_t n, unsigned char* out) {
+    return scan_to_control_byte_z13<true>(p, n, out);
 }
 SJIS_END_Z13
 #endif

@@ -77,79 +77,100 @@ void add_column(ColumnState& c, std::size_t position) {
 
 // Where the pass-through's output is built when standard output has no
 // buffer (no memory for one): each input byte gives at most two output
-// bytes, a bare line feed its CR LF. Static, so that a small stack holds
-// the run as well as a large one.
-constinit unsigned char spare_output[2 * INPUT_SPAN];
+// bytes, a bare line feed its CR LF, and the copy writes up to 32 bytes
+// ahead of what it has put out. Static, so that a small stack holds the
+// run as well as a large one.
+constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
+
+// One span of the pass-through, from a line start, or from inside a line
+// (`inside_line`): lines that end in CR LF go out straight from the input
+// buffer; where COPYING (from a bare line feed on, which the span then
+// begins with), every line is copied as it is searched, each line end
+// written as CR LF. A bare line feed met when not copying ends the span in
+// front of it, `bare_lf` set, so that the next span copies.
+template <bool COPYING, std::size_t (*find)(const unsigned char*, std::size_t),
+          std::size_t (*copy)(const unsigned char*, std::size_t, unsigned char*)>
+BlockResult pass_span(const unsigned char* p, std::size_t n, unsigned char* out, bool& inside_line, bool& bare_lf) {
+    std::size_t i = 0;  // where the line, or the rest of it, begins
+    unsigned char* o = out;
+    if constexpr (COPYING) {
+        *o++ = '\r';
+        *o++ = '\n';
+        i = 1;
+        bare_lf = false;
+    }
+    // The bytes up to `end` put out (all of them copied by then), and the
+    // span left there.
+    auto done = [&](std::size_t end, BlockResult::End how) {
+        if constexpr (!COPYING) {
+            return BlockResult{end, end, how, p};
+        } else {
+            return BlockResult{end, static_cast<std::size_t>(o - out), how};
+        }
+    };
+    for (;;) {
+        if (!inside_line) {
+            if (i == n) {
+                return done(n, BlockResult::more);
+            }
+            if (starts_control_line(p[i])) {
+                return done(i, BlockResult::stop);
+            }
+        }
+        std::size_t j;
+        if constexpr (COPYING) {
+            j = i + copy(p + i, n - i, o);
+            o += j - i;
+        } else {
+            j = i + find(p + i, n - i);
+        }
+        if (j == n) {
+            inside_line = inside_line || j > i;
+            return done(n, BlockResult::more);
+        }
+        if (is_cr_lf(p, j, n)) {
+            if constexpr (COPYING) {
+                *o++ = '\r';
+                *o++ = '\n';
+            }
+            i = j + 2;
+            inside_line = false;
+            continue;
+        }
+        if (p[j] == '\n') {
+            inside_line = false;
+            // A bare line feed ends the line as CR LF.
+            if constexpr (COPYING) {
+                *o++ = '\r';
+                *o++ = '\n';
+                i = j + 1;
+                continue;
+            } else {
+                bare_lf = true;
+                return done(j, BlockResult::more);
+            }
+        }
+        inside_line = inside_line || j > i;
+        return done(j, BlockResult::stop);
+    }
+}
 
 // In pass-through mode, at the start of a line: passes the text that the
 // line rules leave as it is: whole lines ending in CR LF or in a bare line
 // feed (written as CR LF), and the start of a line that goes on past the
 // buffer, up to the first line or byte that the rules must take (a ruler or
 // print line, a NUL, a lone CR, a Ctrl-Z, another control byte). `find`
-// finds the next byte below 0x20. Lines that end in CR LF go out straight
-// from the input buffer; from a bare line feed on, the rest of the span is
-// copied, a CR put in front of each bare line feed. True when it stopped
-// inside a line, whose rest is then theirs.
-template <std::size_t (*find)(const unsigned char*, std::size_t)>
+// finds the next byte below 0x20, `copy` as well, copying the bytes in
+// front of it on the way. True when it stopped inside a line, whose rest is
+// then theirs.
+template <std::size_t (*find)(const unsigned char*, std::size_t),
+          std::size_t (*copy)(const unsigned char*, std::size_t, unsigned char*)>
 bool pass_plain_lines() {
     bool inside_line = false;
     bool bare_lf = false;  // the span begins with a bare line feed, whose line is written
     drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* out) {
-        const bool copying = bare_lf;
-        std::size_t i = 0;     // where the line, or the rest of it, begins
-        std::size_t from = 0;  // the first byte not yet copied
-        unsigned char* o = out;
-        if (copying) {
-            *o++ = '\r';
-            i = 1;
-            bare_lf = false;
-        }
-        // The bytes up to `end` put out, and the span left there.
-        auto done = [&](std::size_t end, BlockResult::End how) {
-            if (!copying) {
-                return BlockResult{end, end, how, p};
-            }
-            std::memcpy(o, p + from, end - from);
-            o += end - from;
-            return BlockResult{end, static_cast<std::size_t>(o - out), how};
-        };
-        for (;;) {
-            if (!inside_line) {
-                if (i == n) {
-                    return done(n, BlockResult::more);
-                }
-                if (starts_control_line(p[i])) {
-                    return done(i, BlockResult::stop);
-                }
-            }
-            const std::size_t j = i + find(p + i, n - i);
-            if (j == n) {
-                inside_line = inside_line || j > i;
-                return done(n, BlockResult::more);
-            }
-            if (is_cr_lf(p, j, n)) {
-                i = j + 2;
-                inside_line = false;
-                continue;
-            }
-            if (p[j] == '\n') {
-                // A bare line feed ends the line as CR LF.
-                if (!copying) {
-                    bare_lf = true;
-                    inside_line = false;
-                    return done(j, BlockResult::more);
-                }
-                std::memcpy(o, p + from, j - from);
-                o += j - from;
-                *o++ = '\r';
-                from = j;
-                i = j + 1;
-                inside_line = false;
-                continue;
-            }
-            inside_line = inside_line || j > i;
-            return done(j, BlockResult::stop);
-        }
+        return bare_lf ? pass_span<true, find, copy>(p, n, out, inside_line, bare_lf)
+                       : pass_span<false, find, copy>(p, n, out, inside_line, bare_lf);
     });
     return inside_line;
 }
@@ -161,14 +182,14 @@ bool pass_plain_text() {
     // The processor is asked once the first input has come.
 #if SJIS_HAVE_SSE2
     if (best_block_path() == BlockPath::avx2) {
-        return pass_plain_lines<find_control_byte_avx2>();
+        return pass_plain_lines<find_control_byte_avx2, copy_to_control_byte_avx2>();
     }
 #elif SJIS_HAVE_Z13
     if (best_block_path() == BlockPath::z13) {
-        return pass_plain_lines<find_control_byte_z13>();
+        return pass_plain_lines<find_control_byte_z13, copy_to_control_byte_z13>();
     }
 #endif
-    return pass_plain_lines<find_control_byte>();
+    return pass_plain_lines<find_control_byte, copy_to_control_byte>();
 }
 
 }  // namespace

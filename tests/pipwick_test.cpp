@@ -258,25 +258,30 @@ TEST(Splitter, RandomInputsMatchTheModel) {
 // Pass-through text read in pieces of every size, so that each line and each
 // byte the line rules must take falls on a piece's end: a NUL, a lone CR, a
 // bare line feed, a ruler or print line after a line that straddles two
-// pieces, a Ctrl-Z, a last line without its line end.
+// pieces, a Ctrl-Z, a last line without its line end. The lines end in CR
+// LF, or in bare line feeds, and some are longer than the search's vectors.
 TEST(Splitter, PassThroughTextInPiecesOfEverySize) {
-    std::string text;
-    for (int i = 0; text.size() < 300; ++i) {
-        text += i % 4 == 3 ? "\r\n" : "stock #" + std::to_string(i) + " @ \x82\xa0 line\r\n";
-    }
     const std::string inserts[] = {""s, "\0"s, "\r", "\n", "\n@ab,c\r\nK1 x\r\n#\r\n", "\n#", "\x1a" "rest", "\t"};
-    for (const std::string& insert : inserts) {
-        for (std::size_t at = 0; at <= 120; ++at) {
-            const std::string input = text.substr(0, at) + insert + text.substr(at) + "end";
-            const std::string expected = reference::pipwick(input);
-            for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
-                reset_world(input);
-                world.read_limit = limit;
-                run_fake("Pipwick", [] {
-                    Splitter s = new_splitter(allocate_store(SplitterOptions{}));
-                    process_lines(s);
-                });
-                ASSERT_EQ(world.written[OUTPUT_HANDLE], expected) << hex(insert) << " at " << at << " limit " << limit;
+    for (const std::string line_end : {"\r\n", "\n"}) {
+        std::string text;
+        for (int i = 0; text.size() < 300; ++i) {
+            const std::string tail(static_cast<std::size_t>(i % 3 * 30), 'x');
+            text += i % 4 == 3 ? line_end : "stock #" + std::to_string(i) + " @ \x82\xa0 line" + tail + line_end;
+        }
+        for (const std::string& insert : inserts) {
+            for (std::size_t at = 0; at <= 120; ++at) {
+                const std::string input = text.substr(0, at) + insert + text.substr(at) + "end";
+                const std::string expected = reference::pipwick(input);
+                for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+                    reset_world(input);
+                    world.read_limit = limit;
+                    run_fake("Pipwick", [] {
+                        Splitter s = new_splitter(allocate_store(SplitterOptions{}));
+                        process_lines(s);
+                    });
+                    ASSERT_EQ(world.written[OUTPUT_HANDLE], expected)
+                        << hex(insert) << " at " << at << " limit " << limit << " line end " << hex(line_end);
+                }
             }
         }
     }
