@@ -113,19 +113,19 @@ SJIS_BEGIN_Z13
 // vector facility.
 template <bool COPY>
 inline std::size_t scan_to_control_byte_z13(const unsigned char* p, std::size_t n, unsigned char* out) {
-    std::size_t i = 0;
     const Z13Ops::V top = Z13Ops::set1(0x1F);
-    for (; i + 16 <= n; i += 16) {
-        const Z13Ops::V v = Z13Ops::load(p + i);
+    const unsigned char* at = p;
+    for (const unsigned char* const end = p + n; end - at >= 16; at += 16) {
+        const Z13Ops::V v = Z13Ops::load(at);
         if constexpr (COPY) {
-            Z13Ops::store(out + i, v);
+            Z13Ops::store(out + (at - p), v);
         }
-        const Z13Ops::V hits = Z13Ops::equal(Z13Ops::min_unsigned(v, top), v);
-        if (Z13Ops::any(hits)) {
-            return i + Z13Ops::lowest_bit(Z13Ops::mask(hits));
+        if (!Z13Ops::all(Z13Ops::greater_unsigned(v, top))) {
+            return static_cast<std::size_t>(at - p) + Z13Ops::first_set(Z13Ops::equal(Z13Ops::min_unsigned(v, top), v));
         }
     }
-    return i + scan_to_control_byte<COPY>(p + i, n - i, COPY ? out + i : nullptr);
+    const auto i = static_cast<std::size_t>(at - p);
+    return i + scan_to_control_byte<COPY>(at, n - i, COPY ? out + i : nullptr);
 }
 
 inline std::size_t find_control_byte_z13(const unsigned char* p, std::size_t n) {

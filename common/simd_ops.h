@@ -158,10 +158,15 @@ struct Z13Ops {
         return sum | reinterpret_cast<V>(sum < a);
     }
     static V but_not(V m, V b) { return b & ~m; }
-    static bool any(V v) {
-        const auto d = reinterpret_cast<Doublewords>(v);
-        return ((d[0] | d[1]) & 0x8080808080808080ULL) != 0;
-    }
+    // Vector test under mask: condition code 0 where none of the bits the
+    // mask selects is set, 3 where all are.
+    static bool any(V v) { return __builtin_s390_vtm(v, v) != 0; }
+    // The byte search's own two: whether every byte of a byte mask is set,
+    // and the place of the first that is (16 for none), found by the
+    // instruction that finds the first equal bytes of two vectors.
+    static bool all(V v) { return __builtin_s390_vtm(v, set1(0xFF)) == 3; }
+    static unsigned first_set(V v) { return __builtin_s390_vfeeb(v, set1(0xFF))[7]; }
+    static V greater_unsigned(V a, V b) { return reinterpret_cast<V>(a > b); }
     // The high bit of each byte, byte i at bit i: each byte's high bit made
     // its whole byte, weighed by its place in its half, and each half's
     // bytes summed into a doubleword.
