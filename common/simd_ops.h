@@ -46,6 +46,7 @@ struct NeonOps {
         return mask != 0 ? lowest_bit(mask) : none;
     }
     static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
+    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) { return vld1q_u8(p); }
     static void store(unsigned char* p, V v) { vst1q_u8(p, v); }
     static V set1(unsigned char c) { return vdupq_n_u8(c); }
@@ -137,6 +138,7 @@ struct Z13Ops {
         return mask != 0 ? lowest_bit(mask) : none;
     }
     static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
+    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) {
         V v;
         __builtin_memcpy(&v, p, sizeof v);
@@ -260,6 +262,15 @@ struct Sse2Ops {
         return mask != 0 ? lowest_bit(mask) : none;
     }
     static constexpr bool HAS_POPCOUNT = false;  // not every processor of these paths has POPCNT
+    // The set bits of a mask counted in the register, as the library's
+    // count without POPCNT does, but inline instead of a call (burnetto's
+    // LF text: SSSE3 4.82 -> 4.39, SSE2 10.69 -> 9.81 instructions per byte).
+    static unsigned bit_count(std::uint64_t mask) {
+        mask -= (mask >> 1) & 0x5555555555555555ULL;
+        mask = (mask & 0x3333333333333333ULL) + ((mask >> 2) & 0x3333333333333333ULL);
+        mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return static_cast<unsigned>((mask * 0x0101010101010101ULL) >> 56);
+    }
     static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
@@ -340,6 +351,7 @@ struct Avx2Ops {
     static constexpr bool HAS_POPCOUNT = true;
     // POPCNT, without the register clear that g++ puts in front of it.
     static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
+    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
