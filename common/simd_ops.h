@@ -131,7 +131,8 @@ struct Z13Ops {
     static constexpr bool HAS_SHUFFLE = true;
     static constexpr bool HAS_POPCOUNT = true;
     // No barrier for the loops' constants: one gained under 4 % (wimbrel
-    // 6.72 -> 6.47 instructions per byte under qemu-s390x).
+    // 5.33 -> 5.16, burnetto 5.38 -> 5.27 instructions per byte under
+    // qemu-s390x).
     static V held(V v) { return v; }
     static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
     static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
@@ -195,9 +196,12 @@ struct Z13Ops {
         return __builtin_bswap64(reinterpret_cast<Doublewords>(all)[0]);
     }
     static V table16(const std::uint8_t* t) { return load(t); }
-    // An index with its high bit set takes its byte from the zero vector.
+    // The table twice over takes each index modulo 16; an index with its
+    // high bit set then gives 0. (Cutting the index to 5 bits took four
+    // more instructions and two constants: wimbrel 5.75 -> 5.33, burnetto
+    // 6.08 -> 5.38 instructions per byte under qemu-s390x.)
     static V shuffle(V table, V index) {
-        return __builtin_shuffle(table, V{}, (index & 0x0F) | ((index >> 3) & 0x10));
+        return __builtin_shuffle(table, table, index) & ~reinterpret_cast<V>(reinterpret_cast<SignedV>(index) >> 7);
     }
     // All ones in each byte of vector q of a window whose bit is set in
     // `bits`: the two bytes of `bits` for vector q spread over its halves
