@@ -30,12 +30,16 @@ inline std::uint64_t neon_nibbles(uint8x16_t hits) {
 // Where COPY, the bytes in front of it are copied to `out` on the way (and
 // out[j, n) may hold those of p[j, n) too, j the position returned): out
 // has room for n bytes.
+// The vector loops run to the end of the whole vectors, worked out once:
+// the loop then keeps one index (against `i + 16 <= n`, pipwick's
+// instructions per byte: AVX2 g++ 1.14 -> 1.09, clang 1.54 -> 1.42, SSE2
+// 1.51 -> 1.42, arm64 1.38 -> 1.30, s390x 1.42 -> 1.32).
 template <bool COPY>
 inline std::size_t scan_to_control_byte(const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
 #if SJIS_HAVE_SSE2
     const __m128i top = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= n; i += 16) {
+    for (const std::size_t whole = n & ~std::size_t{15}; i != whole; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         if constexpr (COPY) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
@@ -47,7 +51,7 @@ inline std::size_t scan_to_control_byte(const unsigned char* p, std::size_t n, u
     }
 #elif SJIS_HAVE_NEON
     const uint8x16_t top = vdupq_n_u8(0x1F);
-    for (; i + 16 <= n; i += 16) {
+    for (const std::size_t whole = n & ~std::size_t{15}; i != whole; i += 16) {
         const uint8x16_t v = vld1q_u8(p + i);
         if constexpr (COPY) {
             vst1q_u8(out + i, v);
@@ -84,7 +88,7 @@ template <bool COPY>
 inline std::size_t scan_to_control_byte_avx2(const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
     const __m256i top = _mm256_set1_epi8(0x1F);
-    for (; i + 32 <= n; i += 32) {
+    for (const std::size_t whole = n & ~std::size_t{31}; i != whole; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         if constexpr (COPY) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
@@ -115,7 +119,7 @@ template <bool COPY>
 inline std::size_t scan_to_control_byte_z13(const unsigned char* p, std::size_t n, unsigned char* out) {
     const Z13Ops::V top = Z13Ops::set1(0x1F);
     const unsigned char* at = p;
-    for (const unsigned char* const end = p + n; end - at >= 16; at += 16) {
+    for (const unsigned char* const whole = p + (n & ~std::size_t{15}); at != whole; at += 16) {
         const Z13Ops::V v = Z13Ops::load(at);
         if constexpr (COPY) {
             Z13Ops::store(out + (at - p), v);
