@@ -77,10 +77,6 @@ inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
     return scan_to_control_byte<false>(p, n, nullptr);
 }
 
-inline std::size_t copy_to_control_byte(const unsigned char* p, std::size_t n, unsigned char* out) {
-    return scan_to_control_byte<true>(p, n, out);
-}
-
 #if SJIS_HAVE_SSE2
 // As scan_to_control_byte, 32 bytes at a time, for a processor with AVX2.
 SJIS_BEGIN_AVX2
@@ -103,10 +99,6 @@ inline std::size_t scan_to_control_byte_avx2(const unsigned char* p, std::size_t
 
 inline std::size_t find_control_byte_avx2(const unsigned char* p, std::size_t n) {
     return scan_to_control_byte_avx2<false>(p, n, nullptr);
-}
-
-inline std::size_t copy_to_control_byte_avx2(const unsigned char* p, std::size_t n, unsigned char* out) {
-    return scan_to_control_byte_avx2<true>(p, n, out);
 }
 SJIS_END_AVX2
 #endif
@@ -134,10 +126,6 @@ inline std::size_t scan_to_control_byte_z13(const unsigned char* p, std::size_t 
 
 inline std::size_t find_control_byte_z13(const unsigned char* p, std::size_t n) {
     return scan_to_control_byte_z13<false>(p, n, nullptr);
-}
-
-inline std::size_t copy_to_control_byte_z13(const unsigned char* p, std::size_t n, unsigned char* out) {
-    return scan_to_control_byte_z13<true>(p, n, out);
 }
 SJIS_END_Z13
 #endif

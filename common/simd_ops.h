@@ -45,7 +45,6 @@ struct NeonOps {
     static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
         return mask != 0 ? lowest_bit(mask) : none;
     }
-    static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
     static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) { return vld1q_u8(p); }
     static void store(unsigned char* p, V v) { vst1q_u8(p, v); }
@@ -138,7 +137,6 @@ struct Z13Ops {
     static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
         return mask != 0 ? lowest_bit(mask) : none;
     }
-    static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
     static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) {
         V v;
@@ -164,9 +162,10 @@ struct Z13Ops {
     // Vector test under mask: condition code 0 where none of the bits the
     // mask selects is set, 3 where all are.
     static bool any(V v) { return __builtin_s390_vtm(v, v) != 0; }
-    // The byte search's own two: whether every byte of a byte mask is set,
-    // and the place of the first that is (16 for none), found by the
-    // instruction that finds the first equal bytes of two vectors.
+    // The byte search's own: whether every byte of a byte mask is set, the
+    // place of the first that is (16 for none), found by the instruction
+    // that finds the first equal bytes of two vectors, and the unsigned
+    // compare it tests.
     static bool all(V v) { return __builtin_s390_vtm(v, set1(0xFF)) == 3; }
     static unsigned first_set(V v) { return __builtin_s390_vfeeb(v, set1(0xFF))[7]; }
     static V greater_unsigned(V a, V b) { return reinterpret_cast<V>(a > b); }
@@ -354,7 +353,6 @@ struct Avx2Ops {
     }
     static constexpr bool HAS_POPCOUNT = true;
     // POPCNT, without the register clear that g++ puts in front of it.
-    static bool five_or_more(std::uint64_t mask) { return __builtin_popcountll(mask) >= 5; }
     static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
