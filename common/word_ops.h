@@ -34,6 +34,13 @@ constexpr std::uint64_t below(std::uint64_t w, unsigned bound) {
     return ~(((w & LOW7) + (0x80 - bound) * ONES) | w) & HIGH;
 }
 
+// The high bit of each lane whose byte is in [first, end), ASCII bytes, or
+// of the upper half.
+constexpr std::uint64_t in_span_or_high(std::uint64_t w, unsigned first, unsigned end) {
+    const std::uint64_t low = w & LOW7;
+    return (w | ((low + (0x80 - first) * ONES) & ~(low + (0x80 - end) * ONES))) & HIGH;
+}
+
 // The high bit of each lane whose byte is in the lead ranges: with bit 5
 // flipped, one range of the upper half (sjis.h).
 static_assert(FLIPPED_LEAD_LOW >= 0x80 && FLIPPED_LEAD_HIGH < 0x100);
@@ -45,9 +52,11 @@ constexpr std::uint64_t lead_range(std::uint64_t w) {
     return flipped & from_first & ~past_last & HIGH;
 }
 
-// The high bits of the lanes as 8 bits, lane i at bit i.
+// The high bits of the lanes (no other bit set) as 8 bits, lane i at bit
+// i: the multiply moves the high bit of lane i to bit 56 + i, and each of
+// its 64 partial products to a place of its own, so none carries.
 constexpr std::uint64_t bits_of(std::uint64_t high_bits) {
-    return ((high_bits >> 7) * 0x0102040810204080ULL) >> 56;
+    return (high_bits * 0x0002040810204081ULL) >> 56;
 }
 
 constexpr bool word_tests_are_exact() {
@@ -59,31 +68,46 @@ constexpr bool word_tests_are_exact() {
             const unsigned lane = w == everywhere ? 0 : 2;
             const bool is_below = ((below(w, 0x20) >> (8 * lane + 7)) & 1) != 0;
             const bool is_lead = ((lead_range(w) >> (8 * lane + 7)) & 1) != 0;
-            if (is_below != (b < 0x20) || is_lead != is_sjis_lead(static_cast<std::uint8_t>(b))) {
+            const bool in_span = ((in_span_or_high(w, 0x5B, 0x7B) >> (8 * lane + 7)) & 1) != 0;
+            if (is_below != (b < 0x20) || is_lead != is_sjis_lead(static_cast<std::uint8_t>(b)) ||
+                in_span != (b >= 0x80 || (b >= 0x5B && b < 0x7B))) {
                 return false;
             }
         }
     }
-    return bits_of(HIGH) == 0xFF && bits_of(0x80ULL << 16) == 0x04;
+    for (unsigned lanes = 0; lanes < 256; ++lanes) {
+        std::uint64_t high_bits = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            high_bits |= std::uint64_t{(lanes >> i) & 1} << (8 * i + 7);
+        }
+        if (bits_of(high_bits) != lanes) {
+            return false;
+        }
+    }
+    return true;
 }
 static_assert(word_tests_are_exact());
 
 // The bits of a window: its bytes below 0x20, of the lead ranges and, where
-// HIGH, of the upper half.
+// HIGH_BITS, of the upper half and of the ASCII bytes in [SPAN_FIRST,
+// SPAN_END) (none where the two are equal).
 struct WindowBits {
     std::uint64_t control;
     std::uint64_t lead_ranges;
     std::uint64_t high;
 };
 
-template <bool HIGH_BITS>
+template <bool HIGH_BITS, unsigned SPAN_FIRST = 0, unsigned SPAN_END = 0>
 inline WindowBits window_bits(const unsigned char* at) {
+    static_assert(SPAN_FIRST <= SPAN_END && SPAN_END <= 0x80);
     WindowBits bits{0, 0, 0};
     for (unsigned q = 0; q < WINDOW / 8; ++q) {
         const std::uint64_t w = load_word(at + 8 * q);
         bits.control |= bits_of(below(w, 0x20)) << (8 * q);
-        if constexpr (HIGH_BITS) {
+        if constexpr (HIGH_BITS && SPAN_FIRST == SPAN_END) {
             bits.high |= bits_of(w & HIGH) << (8 * q);
+        } else if constexpr (HIGH_BITS) {
+            bits.high |= bits_of(in_span_or_high(w, SPAN_FIRST, SPAN_END)) << (8 * q);
         }
         bits.lead_ranges |= bits_of(lead_range(w)) << (8 * q);
     }

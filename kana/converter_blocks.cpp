@@ -87,60 +87,53 @@ using namespace word_ops;
 // the vector paths take them (common/dos_lines.h): every byte below 0x20 the
 // CR or LF of a CR LF or a bare line feed (written as CR LF), no control
 // line but where the caller tells it, a CR at a window's end left to the
-// next. The bytes taken and the bytes written to out.
-inline Segment convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+// next. The window is copied, and the bytes the table may change that are
+// no bytes of pairs go through it: the single bytes of the upper half, and
+// the ASCII bytes the rule `ASCII` may change (the letter rule's span: in
+// Shift-JIS text a sixth of the bytes or so). The bytes taken and the bytes
+// written to out.
+template <AsciiRule ASCII>
+inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
     const std::uint8_t* const map = c.table;
     bool line_start = c.line_start;
     bool trail = line_start ? false : c.trail;  // pairing starts afresh with each line
     std::size_t k = 0;
     unsigned char* o = out;
+    // The line feeds and the CRs of CR LFs, the window's only bytes below
+    // 0x20, pass as they are.
+    constexpr unsigned SPAN_FIRST = ASCII == AsciiRule::letters ? LETTER_SPAN_BASE
+                                    : ASCII == AsciiRule::other ? 0x20
+                                                                : 0;
+    constexpr unsigned SPAN_END = ASCII == AsciiRule::letters ? LETTER_SPAN_BASE + LETTER_SPAN
+                                  : ASCII == AsciiRule::other ? 0x80
+                                                              : 0;
     while (k + WINDOW <= n) {
         const unsigned char* const at = p + k;
         if (line_start && starts_control_line(at[0])) {
             break;
         }
-        const WindowBits bits = window_bits<true>(at);
+        const WindowBits bits = window_bits<true, SPAN_FIRST, SPAN_END>(at);
         const WindowEnds ends = window_ends<true>(at, bits.control);
         if (ends.width == 0) {
             break;
         }
         const unsigned width = ends.width;
-        const std::uint64_t bare_lfs = ends.bare_lfs;
         const std::uint64_t control = bits.control & low_bits(width);
-        const std::uint64_t high = bits.high;
-        const std::uint64_t lead_ranges = bits.lead_ranges;
-        if (!c.converting) {
-            std::memcpy(o, at, width);
-        } else {
-            const PairBits pairs = resolve_pairs(lead_ranges & low_bits(width), trail);
+        // The whole window, a 63-byte window's last byte too, which the
+        // next window writes over.
+        std::memcpy(o, at, WINDOW);
+        if (c.converting) {
+            const PairBits pairs = resolve_pairs(bits.lead_ranges & low_bits(width), trail);
             trail = trail_after(pairs, width);
-            if (c.ascii == AsciiRule::letters) {
-                // Every byte through the table (CR and LF are their own), the
-                // second bytes of pairs back; a 63-byte window's last byte
-                // too, which the next window writes over.
-                for (unsigned q = 0; q < WINDOW; q += 8) {
-                    for (unsigned i = q; i < q + 8; ++i) {
-                        o[i] = map[at[i]];
-                    }
-                }
-                for (std::uint64_t rest = pairs.trails & low_bits(width); rest != 0; rest &= rest - 1) {
-                    const unsigned i = lowest_bit(rest);
-                    o[i] = at[i];
-                }
-            } else {
-                // The ASCII half as it is: the single bytes of the upper half
-                // through the table.
-                std::memcpy(o, at, width);
-                for (std::uint64_t rest = high & low_bits(width) & ~(pairs.leads | pairs.trails); rest != 0;
-                     rest &= rest - 1) {
-                    const unsigned i = lowest_bit(rest);
-                    o[i] = map[at[i]];
-                }
+            for (std::uint64_t rest = bits.high & low_bits(width) & ~(pairs.leads | pairs.trails); rest != 0;
+                 rest &= rest - 1) {
+                const unsigned i = lowest_bit(rest);
+                o[i] = map[at[i]];
             }
         }
         // A CR in front of each bare line feed, the first's first.
         std::size_t put = 0;
-        for (std::uint64_t rest = bare_lfs; rest != 0; rest &= rest - 1, ++put) {
+        for (std::uint64_t rest = ends.bare_lfs; rest != 0; rest &= rest - 1, ++put) {
             unsigned char* const lf = o + lowest_bit(rest) + put;
             std::memmove(lf + 1, lf, width + put - static_cast<std::size_t>(lf - o));
             *lf = '\r';
@@ -158,6 +151,14 @@ inline Segment convert_full_windows(Converter& c, const unsigned char* p, std::s
         c.mode = LineMode::text;
     }
     return {k, static_cast<std::size_t>(o - out)};
+}
+
+inline Segment convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+    switch (c.converting ? c.ascii : AsciiRule::identity) {
+    case AsciiRule::letters: return convert_full_windows_as<AsciiRule::letters>(c, p, n, out);
+    case AsciiRule::other: return convert_full_windows_as<AsciiRule::other>(c, p, n, out);
+    default: return convert_full_windows_as<AsciiRule::identity>(c, p, n, out);
+    }
 }
 
 }  // namespace word_path

@@ -207,6 +207,10 @@ TEST(ConverterBlocks, MatchThePlainConverterOnTextOfWholeWindows) {
     ByteMap beyond = forward_map;  // changes single bytes of the upper half outside the katakana codes too
     beyond[0x80] = 'x';
     beyond[0xFD] = 0xB1;
+    ByteMap ascii = forward_map;  // changes ASCII bytes outside the letter rule too
+    ascii[' '] = '_';
+    ascii['A'] = 0xB1;
+    ascii['#'] = 0x82;
     for (unsigned round = 0; round < 200; ++round) {
         const unsigned density = round % 8;  // single bytes in 40 of the tokens
         std::string input;
@@ -217,7 +221,8 @@ TEST(ConverterBlocks, MatchThePlainConverterOnTextOfWholeWindows) {
             }
             input += random() % 30 == 0 ? "\x82\r\n" : "\r\n";
         }
-        for (const ByteMap* map : {&forward_map, &reverse_map, static_cast<const ByteMap*>(&beyond)}) {
+        for (const ByteMap* map : {&forward_map, &reverse_map, static_cast<const ByteMap*>(&beyond),
+                                   static_cast<const ByteMap*>(&ascii)}) {
             const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
             for (const std::size_t limit : {std::size_t{0}, std::size_t{64}, std::size_t{1000}}) {
                 for (const BlockPath path : PATHS) {
