@@ -48,13 +48,21 @@ Segment mark_segment_portable(Marker& m, const unsigned char* p, std::size_t k, 
     return {k, o};
 }
 
-// The portable path: the segments byte by byte, no whole windows.
 // The portable path's whole windows, in 64-bit words (word_ops.h): taken as
 // the vector paths take them (mark_window.inc), the markers and the CRs of
 // bare line feeds put in between the bytes as they are copied.
 namespace word_path {
 
 using namespace word_ops;
+
+// Whether `bits` has 16 set bits in a row.
+constexpr bool has_run_of_16(std::uint64_t bits) {
+    bits &= bits >> 1;
+    bits &= bits >> 2;
+    bits &= bits >> 4;
+    return (bits & (bits >> 8)) != 0;
+}
+static_assert(has_run_of_16(0xFFFFULL << 48) && !has_run_of_16(0x7FFF7FFF7FFF7FFFULL));
 
 inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
     bool in_run = m.in_run;
@@ -84,11 +92,41 @@ inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t 
         trail = trail_after(pairs, width);
         // The bytes between the places where a marker or a CR goes in: a
         // marker in front of a boundary, a CR in front of a bare line feed,
-        // behind the marker where both stand.
-        // The stretches between them are short: each is copied 16 bytes at
-        // a time, up to 15 bytes past it read (a window stands 16 bytes from
-        // the span's end at least) and written over (within the room of
-        // whole-window stores).
+        // behind the marker where both stand. Each stretch is copied 16
+        // bytes at a time, up to 15 bytes past it read (a window stands 16
+        // bytes from the span's end at least) and written over (within the
+        // room of whole-window stores).
+        const std::uint64_t places = boundaries | bare_lfs;
+        if (!has_run_of_16(~places & in_width)) {
+            // Each stretch in one copy, the one behind a place put behind
+            // what goes in there, over the end of the one in front. `b` is
+            // the output place of the window's first byte, moved up by the
+            // bytes put in so far.
+            unsigned char* b = o;
+            std::memcpy(b, at, 16);
+            if (bare_lfs == 0) {
+                for (std::uint64_t rest = boundaries; rest != 0; rest &= rest - 1) {
+                    const unsigned i = lowest_bit(rest);
+                    b[i] = m.marker;
+                    ++b;
+                    std::memcpy(b + i, at + i, 16);
+                }
+            } else {
+                // A marker and a CR at each place: each stays where its bit
+                // is set, and is written over where not.
+                for (std::uint64_t rest = places; rest != 0; rest &= rest - 1) {
+                    const unsigned i = lowest_bit(rest);
+                    b[i] = m.marker;
+                    b += (boundaries >> i) & 1;
+                    b[i] = '\r';
+                    b += (bare_lfs >> i) & 1;
+                    std::memcpy(b + i, at + i, 16);
+                }
+            }
+            o = b + width;
+            k += width;
+            continue;
+        }
         auto copy = [&](unsigned from, unsigned to) {
             for (unsigned done = from; done < to; done += 16) {
                 std::memcpy(o + (done - from), at + done, 16);
@@ -96,7 +134,7 @@ inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t 
             o += to - from;
         };
         unsigned from = 0;
-        for (std::uint64_t rest = boundaries | bare_lfs; rest != 0; rest &= rest - 1) {
+        for (std::uint64_t rest = places; rest != 0; rest &= rest - 1) {
             const unsigned i = lowest_bit(rest);
             copy(from, i);
             if ((boundaries >> i) & 1) {

@@ -338,6 +338,30 @@ TEST(MarkerBlocks, MatchThePlainMarkerOnRandomInputs) {
     }
 }
 
+// Runs of pairs and of single bytes of every length from 1 to 80 bytes,
+// in lines of whole windows that end in CR LF, in bare line feeds, or in
+// both by turns: the stretches between the markers as short and as long as
+// a window takes them.
+TEST(MarkerBlocks, MatchThePlainMarkerOnRunsOfEveryLength) {
+    std::mt19937 random(8);
+    for (const std::string line_end : {"\r\n", "\n", "\r\n and \n"}) {
+        std::string input;
+        for (int i = 0; input.size() < 12000; ++i) {
+            for (std::size_t n = 1 + random() % 80; n != 0; --n) {
+                input += i % 2 == 0 ? "\x88\x9f" : "k";
+            }
+            if (random() % 8 == 0) {
+                input += mixed_line_end(line_end, i);
+            }
+        }
+        const Outcome plain = run_with(input, 0, [] { return mark_runs(PLAIN_MARKER); });
+        for (const BlockPath path : PATHS) {
+            ASSERT_EQ(run_with(input, 0, [&] { return mark_runs_blocks(PLAIN_MARKER, path); }), plain)
+                << "path " << static_cast<int>(path) << " line end " << hex(line_end);
+        }
+    }
+}
+
 // Short lines ending in CR LF, in bare line feeds, and in both by turns,
 // the windows running on across them, with a byte that needs the DOS rules
 // at every position.
