@@ -101,28 +101,29 @@ inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t 
             // Each stretch in one copy, the one behind a place put behind
             // what goes in there, over the end of the one in front. `b` is
             // the output place of the window's first byte, moved up by the
-            // bytes put in so far.
+            // bytes put in so far. The markers up to each bare line feed
+            // (its own too), then its CR.
             unsigned char* b = o;
             std::memcpy(b, at, 16);
-            if (bare_lfs == 0) {
-                for (std::uint64_t rest = boundaries; rest != 0; rest &= rest - 1) {
+            auto put_markers = [&](std::uint64_t rest) {
+                for (; rest != 0; rest &= rest - 1) {
                     const unsigned i = lowest_bit(rest);
                     b[i] = m.marker;
                     ++b;
                     std::memcpy(b + i, at + i, 16);
                 }
-            } else {
-                // A marker and a CR at each place: each stays where its bit
-                // is set, and is written over where not.
-                for (std::uint64_t rest = places; rest != 0; rest &= rest - 1) {
-                    const unsigned i = lowest_bit(rest);
-                    b[i] = m.marker;
-                    b += (boundaries >> i) & 1;
-                    b[i] = '\r';
-                    b += (bare_lfs >> i) & 1;
-                    std::memcpy(b + i, at + i, 16);
-                }
+            };
+            std::uint64_t markers = boundaries;
+            for (std::uint64_t lfs = bare_lfs; lfs != 0; lfs &= lfs - 1) {
+                const std::uint64_t lf = lfs & (0 - lfs);
+                put_markers(markers & ((lf << 1) - 1));
+                markers &= ~((lf << 1) - 1);
+                const unsigned i = lowest_bit(lf);
+                b[i] = '\r';
+                ++b;
+                std::memcpy(b + i, at + i, 16);
             }
+            put_markers(markers);
             o = b + width;
             k += width;
             continue;
