@@ -48,13 +48,6 @@ Segment mark_segment_portable(Marker& m, const unsigned char* p, std::size_t k, 
     return {k, o};
 }
 
-// The portable path's whole windows, in 64-bit words (word_ops.h): taken as
-// the vector paths take them (mark_window.inc), the markers and the CRs of
-// bare line feeds put in between the bytes as they are copied.
-namespace word_path {
-
-using namespace word_ops;
-
 // Whether `bits` has 16 set bits in a row.
 constexpr bool has_run_of_16(std::uint64_t bits) {
     bits &= bits >> 1;
@@ -63,6 +56,74 @@ constexpr bool has_run_of_16(std::uint64_t bits) {
     return (bits & (bits >> 8)) != 0;
 }
 static_assert(has_run_of_16(0xFFFFULL << 48) && !has_run_of_16(0x7FFF7FFF7FFF7FFFULL));
+
+// Writes the first `width` bytes of `window` with a marker in front of each
+// byte whose bit is set in `boundaries` and a CR in front of each in `lfs`
+// (behind the marker where both are set); the number of bytes written. Each
+// stretch between two places where a byte goes in is copied 16 bytes at a
+// time: up to 16 bytes past the window are read, and past the bytes
+// written overwritten.
+inline std::size_t insert_markers_and_crs(unsigned char* out, const unsigned char* window, unsigned width,
+                                          std::uint64_t boundaries, std::uint64_t lfs, unsigned char marker) {
+    const std::uint64_t places = boundaries | lfs;
+    if (!has_run_of_16(~places & low_bits(width))) {
+        // No stretch longer than 16 bytes (19 windows in 20 of Shift-JIS
+        // text): each in one copy, the one behind a place put behind what
+        // goes in there, over the end of the one in front. `b` is the output
+        // place of the window's first byte, moved up by the bytes put in so
+        // far. The markers up to each line feed (its own too), then its CR.
+        unsigned char* b = out;
+        std::memcpy(b, window, 16);
+        auto put_markers = [&](std::uint64_t rest) {
+            for (; rest != 0; rest &= rest - 1) {
+                const unsigned i = lowest_bit(rest);
+                b[i] = marker;
+                ++b;
+                std::memcpy(b + i, window + i, 16);
+            }
+        };
+        std::uint64_t markers = boundaries;
+        for (; lfs != 0; lfs &= lfs - 1) {
+            const std::uint64_t up_to_lf = ((lfs & (0 - lfs)) << 1) - 1;
+            put_markers(markers & up_to_lf);
+            markers &= ~up_to_lf;
+            const unsigned i = lowest_bit(lfs);
+            b[i] = '\r';
+            ++b;
+            std::memcpy(b + i, window + i, 16);
+        }
+        put_markers(markers);
+        return static_cast<std::size_t>(b + width - out);
+    }
+    unsigned char* o = out;
+    auto copy = [&](unsigned from, unsigned to) {
+        for (unsigned done = from; done < to; done += 16) {
+            std::memcpy(o + (done - from), window + done, 16);
+        }
+        o += to - from;
+    };
+    unsigned from = 0;
+    for (std::uint64_t rest = places; rest != 0; rest &= rest - 1) {
+        const unsigned i = lowest_bit(rest);
+        copy(from, i);
+        if ((boundaries >> i) & 1) {
+            *o++ = marker;
+        }
+        if ((lfs >> i) & 1) {
+            *o++ = '\r';
+        }
+        from = i;
+    }
+    copy(from, width);
+    return static_cast<std::size_t>(o - out);
+}
+
+// The portable path's whole windows, in 64-bit words (word_ops.h): taken as
+// the vector paths take them (mark_window.inc), the markers and the CRs of
+// bare line feeds put in between the bytes as they are copied.
+namespace word_path {
+
+using namespace word_ops;
 
 inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
     bool in_run = m.in_run;
@@ -90,63 +151,7 @@ inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t 
         const std::uint64_t boundaries = (in_pairs ^ ((in_pairs << 1) | (in_run ? 1 : 0))) & in_width;
         in_run = ((in_pairs >> (width - 1)) & 1) != 0;
         trail = trail_after(pairs, width);
-        // The bytes between the places where a marker or a CR goes in: a
-        // marker in front of a boundary, a CR in front of a bare line feed,
-        // behind the marker where both stand. Each stretch is copied 16
-        // bytes at a time, up to 15 bytes past it read (a window stands 16
-        // bytes from the span's end at least) and written over (within the
-        // room of whole-window stores).
-        const std::uint64_t places = boundaries | bare_lfs;
-        if (!has_run_of_16(~places & in_width)) {
-            // Each stretch in one copy, the one behind a place put behind
-            // what goes in there, over the end of the one in front. `b` is
-            // the output place of the window's first byte, moved up by the
-            // bytes put in so far. The markers up to each bare line feed
-            // (its own too), then its CR.
-            unsigned char* b = o;
-            std::memcpy(b, at, 16);
-            auto put_markers = [&](std::uint64_t rest) {
-                for (; rest != 0; rest &= rest - 1) {
-                    const unsigned i = lowest_bit(rest);
-                    b[i] = m.marker;
-                    ++b;
-                    std::memcpy(b + i, at + i, 16);
-                }
-            };
-            std::uint64_t markers = boundaries;
-            for (std::uint64_t lfs = bare_lfs; lfs != 0; lfs &= lfs - 1) {
-                const std::uint64_t lf = lfs & (0 - lfs);
-                put_markers(markers & ((lf << 1) - 1));
-                markers &= ~((lf << 1) - 1);
-                const unsigned i = lowest_bit(lf);
-                b[i] = '\r';
-                ++b;
-                std::memcpy(b + i, at + i, 16);
-            }
-            put_markers(markers);
-            o = b + width;
-            k += width;
-            continue;
-        }
-        auto copy = [&](unsigned from, unsigned to) {
-            for (unsigned done = from; done < to; done += 16) {
-                std::memcpy(o + (done - from), at + done, 16);
-            }
-            o += to - from;
-        };
-        unsigned from = 0;
-        for (std::uint64_t rest = places; rest != 0; rest &= rest - 1) {
-            const unsigned i = lowest_bit(rest);
-            copy(from, i);
-            if ((boundaries >> i) & 1) {
-                *o++ = m.marker;
-            }
-            if ((bare_lfs >> i) & 1) {
-                *o++ = '\r';
-            }
-            from = i;
-        }
-        copy(from, width);
+        o += insert_markers_and_crs(o, at, width, boundaries, bare_lfs, m.marker);
         k += width;
     }
     m.in_run = in_run;
@@ -209,31 +214,14 @@ static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
 
 #if SJIS_HAVE_SSE2
 
+namespace sse2_path {
+
 // Writes the first `width` bytes of `window` with a marker in front of each
 // byte whose bit is set in `boundaries`; the number of bytes written. Up to
 // 16 bytes past the window are read, and past the bytes written overwritten.
-namespace sse2_path {
-
-std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
-                           std::uint64_t boundaries, unsigned char marker) {
-    // One 16-byte copy for each stretch between two markers.
-    auto copy = [](unsigned char* dst, const unsigned char* src, unsigned count) {
-        for (unsigned done = 0; done == 0 || done < count; done += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done)));
-        }
-        return dst + count;
-    };
-    unsigned char* dst = out;
-    unsigned from = 0;
-    for (; boundaries != 0; boundaries &= boundaries - 1) {
-        const unsigned at = lowest_bit(boundaries);
-        dst = copy(dst, window + from, at - from);
-        *dst++ = marker;
-        from = at;
-    }
-    dst = copy(dst, window + from, width - from);
-    return static_cast<std::size_t>(dst - out);
+inline std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
+                                  std::uint64_t boundaries, unsigned char marker) {
+    return insert_markers_and_crs(out, window, width, boundaries, 0, marker);
 }
 
 using Ops = Sse2Ops;
