@@ -32,6 +32,7 @@ struct NeonOps {
     using V = uint8x16_t;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
+    static constexpr bool HAS_LOOKUP32 = true;  // lookup32 below
     static constexpr bool HAS_POPCOUNT = true;
     // A constant of a window loop, made once in front of it, as a value the
     // compiler cannot see through, so that it stays in its register.
@@ -81,6 +82,9 @@ struct NeonOps {
     }
     static V table16(const std::uint8_t* t) { return vld1q_u8(t); }
     static V shuffle(V table, V index) { return vqtbl1q_u8(table, vandq_u8(index, vdupq_n_u8(0x8F))); }
+    // Entry `index` of the 32 bytes of `low` and `high`, 0 for an index of
+    // 32 and up: one table lookup over both registers.
+    static V lookup32(V low, V high, V index) { return vqtbl2q_u8(uint8x16x2_t{{low, high}}, index); }
     // All ones in each byte of vector q of a window whose bit is set in
     // `bits`, one bit for each byte of the window: the bits in each byte of
     // a vector, bytes 2q and 2q + 1 of them spread over vector q by a table
@@ -128,6 +132,7 @@ struct Z13Ops {
     using Doublewords = unsigned long long __attribute__((vector_size(16)));
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
+    static constexpr bool HAS_LOOKUP32 = true;  // lookup32 below
     static constexpr bool HAS_POPCOUNT = true;
     // No barrier for the loops' constants: one gained under 4 % (wimbrel
     // 5.33 -> 5.16, burnetto 5.38 -> 5.27 instructions per byte under
@@ -202,6 +207,11 @@ struct Z13Ops {
     static V shuffle(V table, V index) {
         return __builtin_shuffle(table, table, index) & ~reinterpret_cast<V>(reinterpret_cast<SignedV>(index) >> 7);
     }
+    // Entry `index` of the 32 bytes of `low` and `high`, 0 for an index of
+    // 32 and up: the permute takes an index modulo 32.
+    static V lookup32(V low, V high, V index) {
+        return __builtin_shuffle(low, high, index) & reinterpret_cast<V>(index < V{} + 32);
+    }
     // All ones in each byte of vector q of a window whose bit is set in
     // `bits`: the two bytes of `bits` for vector q spread over its halves
     // (the doubleword holds byte 7 - k of the mask at address k).
@@ -247,6 +257,7 @@ struct Sse2Ops {
     using V = __m128i;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = false;  // the byte shuffle is SSSE3
+    static constexpr bool HAS_LOOKUP32 = false;  // no lookup32: two shuffles
     // A constant of a window loop, made once in front of it, as a value the
     // compiler cannot see through: it then keeps it in a register (or reads
     // it back from the stack) instead of building it again in every window.
@@ -342,6 +353,7 @@ struct Avx2Ops {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
     static constexpr bool HAS_SHUFFLE = true;
+    static constexpr bool HAS_LOOKUP32 = false;  // no lookup32: two shuffles
     // The AVX2 loops keep their constants without a barrier (measured: one
     // cost 2 % of burnetto's instructions and gained nothing elsewhere).
     static V held(V v) { return v; }

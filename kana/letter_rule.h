@@ -124,6 +124,26 @@ constexpr bool shuffles_are_the_rule() {
 }
 static_assert(shuffles_are_the_rule(), "the two shuffles must give the letter rule for every byte");
 
+// The rule as the paths that look up 32 bytes at once make it: the offsets
+// of the span as the table, the byte's place in the span as the index (the
+// bytes in front of the span wrap round to 0xA5 and up), 0 for an index
+// past the table.
+static_assert(LETTER_SPAN == 32, "the table is two vectors of 16 bytes");
+constexpr std::uint8_t letter_rule_by_lookup32(unsigned b) {
+    const unsigned k = (b - LETTER_SPAN_BASE) & 0xFF;
+    return static_cast<std::uint8_t>(b + (k < 32 ? LETTER_OFFSETS[k] : 0));
+}
+
+constexpr bool lookup32_is_the_rule() {
+    for (unsigned b = 0; b < 0x100; ++b) {
+        if (letter_rule_by_lookup32(b) != (b < 0x80 ? letter_rule(b) : b)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(lookup32_is_the_rule(), "the lookup in 32 bytes must give the letter rule for every byte");
+
 // No lead byte is a source of either table, so a kernel may convert a lead
 // byte with its pair's single bytes and leave only second bytes to restore.
 constexpr bool leads_are_no_sources(const ByteMap& map) {

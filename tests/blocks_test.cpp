@@ -202,7 +202,8 @@ TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
 // line end: each window's single bytes, and a second byte at its start.
 TEST(ConverterBlocks, MatchThePlainConverterOnTextOfWholeWindows) {
     std::mt19937 random(21);
-    const std::string letters[] = {"a", "k", "z", "[", "]", " ", "A", "#", "\x82" "a", "\x82" "\xb1", "\x88" "\x9f", "\xe0" "["};
+    const std::string letters[] = {"a", "k", "z", "[", "]", " ", "A", "#", "Z", "{", "\x7f",
+                                   "\x82" "a", "\x82" "\xb1", "\x88" "\x9f", "\xe0" "["};
     const std::string singles[] = {"\xb1", "\xa4", "\xdd", "\xc3", "\xa0", "\xdf", "\x80", "\xfd"};
     ByteMap beyond = forward_map;  // changes single bytes of the upper half outside the katakana codes too
     beyond[0x80] = 'x';
