@@ -185,21 +185,21 @@ struct PortableKernel {
 
 // For each pattern of markers in front of 8 bytes: where each output byte
 // comes from, and how many bytes come out. The shuffle's source holds the 8
-// bytes in its low half and the marker in its high half.
+// bytes in its first 8 lanes and the marker from lane MARKER on.
 struct InsertPattern {
     alignas(32) unsigned char source[16];
     std::size_t length;  // as wide as a pointer's offset, added from memory
 };
-constexpr unsigned char MARKER_LANE = 8;
 
-constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
+template <unsigned char MARKER>
+constexpr std::array<InsertPattern, 256> insert_patterns() {
     std::array<InsertPattern, 256> patterns{};
     for (unsigned bits = 0; bits < 256; ++bits) {
         InsertPattern& p = patterns[bits];
         unsigned n = 0;
         for (unsigned i = 0; i < 8; ++i) {
             if ((bits >> i) & 1) {
-                p.source[n++] = MARKER_LANE;
+                p.source[n++] = MARKER;
             }
             p.source[n++] = static_cast<unsigned char>(i);
         }
@@ -209,7 +209,47 @@ constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = [] {
         p.length = 8 + static_cast<std::size_t>(std::popcount(bits));
     }
     return patterns;
+}
+
+// For a shuffle over the 8 bytes in the low half and the markers in the
+// high half of one vector.
+constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = insert_patterns<8>();
+
+#if SJIS_HAVE_NEON || SJIS_HAVE_Z13
+// For a lookup over two vectors, a window's 16 bytes and 16 markers: the
+// group of its first 8 bytes by the pattern, that of its second 8 bytes by
+// the pattern plus 8 (which keeps a marker's index among the markers'). The
+// patterns and the lengths in arrays of their own, so that a load finds an
+// entry by the pattern's place alone (in one struct, g++ found the lengths
+// from the patterns' address and an offset: arm64 burnetto 3.03 -> 3.23
+// instructions per byte); C arrays, which z13 code indexes without a call
+// (std::array's operator[] is code for the baseline, which g++ does not
+// inline into z13 code).
+struct SourcesOverTwo {
+    alignas(16) unsigned char of[256][16];
+};
+struct LengthsOverTwo {
+    unsigned char of[256];
+};
+constexpr SourcesOverTwo OVER_TWO_SOURCES = [] {
+    constexpr std::array<InsertPattern, 256> patterns = insert_patterns<16>();
+    SourcesOverTwo sources{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned i = 0; i < 16; ++i) {
+            sources.of[bits][i] = patterns[bits].source[i];
+        }
+    }
+    return sources;
 }();
+constexpr LengthsOverTwo OVER_TWO_LENGTHS = [] {
+    LengthsOverTwo lengths{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        lengths.of[bits] = static_cast<unsigned char>(8 + std::popcount(bits));
+    }
+    return lengths;
+}();
+#endif
+
 static_assert(sizeof(InsertPattern) == 32, "one pattern is found by a shift");
 
 #if SJIS_HAVE_SSE2
@@ -385,12 +425,12 @@ using Ops = NeonOps;
                                                                 std::uint64_t boundaries, uint8x16_t markers) {
     unsigned char* dst = out;
     for (unsigned q = 0; q < VECTORS; ++q) {
-        const uint8x16_t groups[2] = {vcombine_u8(vget_low_u8(w.v[q]), vget_low_u8(markers)),
-                                      vcombine_u8(vget_high_u8(w.v[q]), vget_low_u8(markers))};
+        const uint8x16x2_t source{{w.v[q], markers}};
         for (unsigned h = 0; h < 2; ++h) {
-            const InsertPattern& p = INSERT_PATTERNS[(boundaries >> (8 * (2 * q + h))) & 0xFF];
-            vst1q_u8(dst, vqtbl1q_u8(groups[h], vld1q_u8(p.source)));
-            dst += p.length;
+            const std::size_t bits = (boundaries >> (8 * (2 * q + h))) & 0xFF;
+            const uint8x16_t p = vld1q_u8(OVER_TWO_SOURCES.of[bits]);
+            vst1q_u8(dst, vqtbl2q_u8(source, h == 0 ? p : vaddq_u8(p, vdupq_n_u8(8))));
+            dst += OVER_TWO_LENGTHS.of[bits];
         }
     }
     // The window's last byte, when not taken, has no marker behind it.
@@ -400,12 +440,13 @@ using Ops = NeonOps;
 // As sse2_path::insert_markers, 8 bytes at a time through a table lookup.
 std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsigned width,
                            std::uint64_t boundaries, unsigned char marker) {
-    const uint8x8_t markers = vdup_n_u8(marker);
+    const uint8x16_t markers = vdupq_n_u8(marker);
     unsigned char* dst = out;
     for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
-        const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
-        vst1q_u8(dst, vqtbl1q_u8(vcombine_u8(vld1_u8(window + g), markers), vld1q_u8(p.source)));
-        dst += p.length;
+        const std::size_t bits = boundaries & 0xFF;
+        vst1q_u8(dst, vqtbl2q_u8(uint8x16x2_t{{vld1q_u8(window + g), markers}},
+                                 vld1q_u8(OVER_TWO_SOURCES.of[bits])));
+        dst += OVER_TWO_LENGTHS.of[bits];
     }
     // A last group shorter than 8 bytes has no markers behind its end.
     return static_cast<std::size_t>(dst - out) - ((8 - width % 8) % 8);
@@ -428,12 +469,11 @@ using Ops = Z13Ops;
 #include "window_ops.inc"
 
 // A group of 8 bytes of `v` (the first half, or the second) in front of 8
-// markers, through the pattern of its markers: the bytes out.
-inline Ops::V group_with_markers(Ops::V v, Ops::V markers, unsigned half, const InsertPattern& p) {
-    const Ops::V halves = half == 0 ? Ops::V{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23}
-                                    : Ops::V{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-    const Ops::V group = __builtin_shuffle(v, markers, halves);
-    return Ops::shuffle(group, Ops::load(p.source));
+// markers, through the pattern of its markers: the bytes out. The permute
+// takes an index modulo 32; the lanes past the bytes out are written over.
+inline Ops::V group_with_markers(Ops::V v, Ops::V markers, unsigned half, std::size_t bits) {
+    const Ops::V p = Ops::load(OVER_TWO_SOURCES.of[bits]);
+    return __builtin_shuffle(v, markers, half == 0 ? p : p + 8);
 }
 
 // Writes the first `width` bytes of the window with a marker in front of
@@ -444,9 +484,9 @@ inline Ops::V group_with_markers(Ops::V v, Ops::V markers, unsigned half, const 
     unsigned char* dst = out;
     for (unsigned q = 0; q < VECTORS; ++q) {
         for (unsigned h = 0; h < 2; ++h) {
-            const InsertPattern& p = INSERT_PATTERNS[(boundaries >> (8 * (2 * q + h))) & 0xFF];
-            Ops::store(dst, group_with_markers(w.v[q], markers, h, p));
-            dst += p.length;
+            const std::size_t bits = (boundaries >> (8 * (2 * q + h))) & 0xFF;
+            Ops::store(dst, group_with_markers(w.v[q], markers, h, bits));
+            dst += OVER_TWO_LENGTHS.of[bits];
         }
     }
     // The window's last byte, when not taken, has no marker behind it.
@@ -459,9 +499,9 @@ std::size_t insert_markers(unsigned char* out, const unsigned char* window, unsi
     const Ops::V markers = Ops::set1(marker);
     unsigned char* dst = out;
     for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
-        const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
-        Ops::store(dst, group_with_markers(Ops::load(window + g), markers, 0, p));
-        dst += p.length;
+        const std::size_t bits = boundaries & 0xFF;
+        Ops::store(dst, group_with_markers(Ops::load(window + g), markers, 0, bits));
+        dst += OVER_TWO_LENGTHS.of[bits];
     }
     // A last group shorter than 8 bytes has no markers behind its end.
     return static_cast<std::size_t>(dst - out) - ((8 - width % 8) % 8);
