@@ -32,7 +32,7 @@ struct NeonOps {
     using V = uint8x16_t;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
-    static constexpr bool HAS_LOOKUP32 = true;  // lookup32 below
+    static constexpr bool HAS_WIDE_LOOKUP = true;  // lookup32 and lookup64 below
     static constexpr bool HAS_POPCOUNT = true;
     // A constant of a window loop, made once in front of it, as a value the
     // compiler cannot see through, so that it stays in its register.
@@ -85,6 +85,11 @@ struct NeonOps {
     // Entry `index` of the 32 bytes of `low` and `high`, 0 for an index of
     // 32 and up: one table lookup over both registers.
     static V lookup32(V low, V high, V index) { return vqtbl2q_u8(uint8x16x2_t{{low, high}}, index); }
+    // Entry `index` of the 64 bytes at `table`, 0 for an index of 64 and up.
+    static V lookup64(const std::uint8_t* table, V index) {
+        return vqtbl4q_u8(uint8x16x4_t{{vld1q_u8(table), vld1q_u8(table + 16), vld1q_u8(table + 32), vld1q_u8(table + 48)}},
+                          index);
+    }
     // All ones in each byte of vector q of a window whose bit is set in
     // `bits`, one bit for each byte of the window: the bits in each byte of
     // a vector, bytes 2q and 2q + 1 of them spread over vector q by a table
@@ -132,7 +137,7 @@ struct Z13Ops {
     using Doublewords = unsigned long long __attribute__((vector_size(16)));
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
-    static constexpr bool HAS_LOOKUP32 = true;  // lookup32 below
+    static constexpr bool HAS_WIDE_LOOKUP = true;  // lookup32 and lookup64 below
     static constexpr bool HAS_POPCOUNT = true;
     // No barrier for the loops' constants: one gained under 4 % (wimbrel
     // 5.33 -> 5.16, burnetto 5.38 -> 5.27 instructions per byte under
@@ -212,6 +217,14 @@ struct Z13Ops {
     static V lookup32(V low, V high, V index) {
         return __builtin_shuffle(low, high, index) & reinterpret_cast<V>(index < V{} + 32);
     }
+    // Entry `index` of the 64 bytes at `table`, 0 for an index of 64 and up:
+    // a permute of each half, the one of bit 5 selected.
+    static V lookup64(const std::uint8_t* table, V index) {
+        const V first = __builtin_shuffle(load(table), load(table + 16), index);
+        const V second = __builtin_shuffle(load(table + 32), load(table + 48), index);
+        const V in_second = reinterpret_cast<V>((index & 32) != 0);
+        return ((second & in_second) | (first & ~in_second)) & reinterpret_cast<V>(index < V{} + 64);
+    }
     // All ones in each byte of vector q of a window whose bit is set in
     // `bits`: the two bytes of `bits` for vector q spread over its halves
     // (the doubleword holds byte 7 - k of the mask at address k).
@@ -257,7 +270,7 @@ struct Sse2Ops {
     using V = __m128i;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = false;  // the byte shuffle is SSSE3
-    static constexpr bool HAS_LOOKUP32 = false;  // no lookup32: two shuffles
+    static constexpr bool HAS_WIDE_LOOKUP = false;  // no lookup32 or lookup64
     // A constant of a window loop, made once in front of it, as a value the
     // compiler cannot see through: it then keeps it in a register (or reads
     // it back from the stack) instead of building it again in every window.
@@ -353,7 +366,7 @@ struct Avx2Ops {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
     static constexpr bool HAS_SHUFFLE = true;
-    static constexpr bool HAS_LOOKUP32 = false;  // no lookup32: two shuffles
+    static constexpr bool HAS_WIDE_LOOKUP = false;  // no lookup32 or lookup64
     // The AVX2 loops keep their constants without a barrier (measured: one
     // cost 2 % of burnetto's instructions and gained nothing elsewhere).
     static V held(V v) { return v; }

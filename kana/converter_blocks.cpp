@@ -37,7 +37,7 @@ struct Converter {
     LineMode mode;
     bool trail;  // the next byte of the line is the second byte of a pair
     bool katakana_in_vectors;  // the table's upper half by katakana_rule.h
-    KatakanaShuffles katakana;
+    KatakanaTables katakana;
     bool lf_text;  // the last windows taken ended their lines in bare line feeds alone
 };
 
@@ -351,7 +351,7 @@ void convert_all(Converter& c) {
 
 int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
     Converter c{&map, map.data(), ascii_rule_of(map), true, true, LineMode::text, false, upper_changes_in_span(map),
-                katakana_shuffles(map), false};
+                katakana_tables(map), false};
     // The vector kernels know the letter rule of the forward table and the
     // identity; any other table's ASCII half goes byte by byte.
     switch (c.ascii == AsciiRule::other ? BlockPath::portable : path) {

@@ -1,8 +1,8 @@
 // A table's single bytes of the upper half as the vector kernels apply them:
 // where a table changes no upper byte outside the 64 katakana codes from
 // KATAKANA_SPAN_BASE (0xA0 to 0xDF), each byte there moves by the offset of
-// its entry, and the offsets come from four 16-entry tables, one byte
-// shuffle each, added. Both of this system's tables are such tables; the
+// its entry, and the offsets come from one lookup in 64 bytes, or from four
+// 16-entry tables, one byte shuffle each, added. Both of this system's tables are such tables; the
 // rule is checked against them for every byte.
 #pragma once
 
@@ -77,6 +77,43 @@ constexpr bool shuffles_are_the_upper_half(const ByteMap& map) {
     }
     return true;
 }
+
+// The span's offsets as they are, for the paths that look up 64 bytes at
+// once (lookup64): the byte's place in the span as the index (the bytes in
+// front of it wrap round to 0x60 and up), 0 for an index past the table.
+using KatakanaSpan = std::array<std::uint8_t, KATAKANA_SPAN>;
+
+constexpr KatakanaSpan katakana_span(const ByteMap& map) {
+    KatakanaSpan offsets{};
+    for (unsigned k = 0; k < KATAKANA_SPAN; ++k) {
+        offsets[k] = static_cast<std::uint8_t>(map[KATAKANA_SPAN_BASE + k] - (KATAKANA_SPAN_BASE + k));
+    }
+    return offsets;
+}
+
+constexpr bool lookup64_is_the_upper_half(const ByteMap& map) {
+    const KatakanaSpan offsets = katakana_span(map);
+    for (unsigned b = 0; b < 0x100; ++b) {
+        const unsigned k = (b - KATAKANA_SPAN_BASE) & 0xFF;
+        if (static_cast<std::uint8_t>(b + (k < KATAKANA_SPAN ? offsets[k] : 0)) != (b < 0x80 ? b : map[b])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Both forms, made once for a table.
+struct KatakanaTables {
+    KatakanaSpan span;
+    KatakanaShuffles shuffles;
+};
+
+constexpr KatakanaTables katakana_tables(const ByteMap& map) {
+    return {katakana_span(map), katakana_shuffles(map)};
+}
+
 static_assert(upper_changes_in_span(forward_map) && upper_changes_in_span(reverse_map));
+static_assert(lookup64_is_the_upper_half(forward_map) && lookup64_is_the_upper_half(reverse_map),
+              "the lookup in 64 bytes must give each table's upper half for every byte");
 static_assert(shuffles_are_the_upper_half(forward_map) && shuffles_are_the_upper_half(reverse_map),
               "the four shuffles must give each table's upper half for every byte");
