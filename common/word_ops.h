@@ -30,16 +30,19 @@ inline std::uint64_t load_word(const unsigned char* p) {
     return w;
 }
 
-// The high bit of each lane whose byte is below `bound` (at most 0x80).
-constexpr std::uint64_t below(std::uint64_t w, unsigned bound) {
-    return ~(((w & LOW7) + (0x80 - bound) * ONES) | w) & HIGH;
+// The high bit of each lane whose byte is `bound` (at most 0x80) or more.
+// (The lanes below it are the complement: taken once for the window's
+// bits, not for each word.)
+constexpr std::uint64_t at_least(std::uint64_t w, unsigned bound) {
+    return (((w & LOW7) + (0x80 - bound) * ONES) | w) & HIGH;
 }
 
 // The high bit of each lane whose byte is in [first, end), ASCII bytes, or
-// of the upper half.
+// of the upper half. The sum for `end` has its high bit only where that for
+// `first` has it, so that the two differ where a byte is in the span.
 constexpr std::uint64_t in_span_or_high(std::uint64_t w, unsigned first, unsigned end) {
     const std::uint64_t low = w & LOW7;
-    return (w | ((low + (0x80 - first) * ONES) & ~(low + (0x80 - end) * ONES))) & HIGH;
+    return (w | ((low + (0x80 - first) * ONES) ^ (low + (0x80 - end) * ONES))) & HIGH;
 }
 
 // The high bit of each lane whose byte is in the lead ranges: with bit 5
@@ -50,7 +53,7 @@ constexpr std::uint64_t lead_range(std::uint64_t w) {
     const std::uint64_t low = flipped & LOW7;
     const std::uint64_t from_first = low + (0x80 - (FLIPPED_LEAD_LOW & 0x7F)) * ONES;
     const std::uint64_t past_last = low + (0x80 - ((FLIPPED_LEAD_HIGH & 0x7F) + 1)) * ONES;
-    return flipped & from_first & ~past_last & HIGH;
+    return flipped & (from_first ^ past_last) & HIGH;  // as in in_span_or_high
 }
 
 // The high bits of the lanes (no other bit set) as 8 bits, lane i at bit
@@ -67,7 +70,7 @@ constexpr bool word_tests_are_exact() {
         const std::uint64_t among = (std::uint64_t{0xFF} << 8) | (std::uint64_t{b} << 16) | 0x1F;
         for (const std::uint64_t w : {everywhere, among}) {
             const unsigned lane = w == everywhere ? 0 : 2;
-            const bool is_below = ((below(w, 0x20) >> (8 * lane + 7)) & 1) != 0;
+            const bool is_below = ((at_least(w, 0x20) >> (8 * lane + 7)) & 1) == 0;
             const bool is_lead = ((lead_range(w) >> (8 * lane + 7)) & 1) != 0;
             const bool in_span = ((in_span_or_high(w, 0x5B, 0x7B) >> (8 * lane + 7)) & 1) != 0;
             if (is_below != (b < 0x20) || is_lead != is_sjis_lead(static_cast<std::uint8_t>(b)) ||
@@ -104,7 +107,7 @@ inline WindowBits window_bits(const unsigned char* at) {
     WindowBits bits{0, 0, 0};
     for (unsigned q = 0; q < WINDOW / 8; ++q) {
         const std::uint64_t w = load_word(at + 8 * q);
-        bits.control |= bits_of(below(w, 0x20)) << (8 * q);
+        bits.control |= bits_of(at_least(w, 0x20)) << (8 * q);
         if constexpr (HIGH_BITS && SPAN_FIRST == SPAN_END) {
             bits.high |= bits_of(w & HIGH) << (8 * q);
         } else if constexpr (HIGH_BITS) {
@@ -112,6 +115,7 @@ inline WindowBits window_bits(const unsigned char* at) {
         }
         bits.lead_ranges |= bits_of(lead_range(w)) << (8 * q);
     }
+    bits.control = ~bits.control;
     return bits;
 }
 
