@@ -94,7 +94,9 @@ using namespace word_ops;
 // written to out.
 template <AsciiRule ASCII>
 inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+    // The state in locals: the stores through `out` could alias the converter.
     const std::uint8_t* const map = c.table;
+    const bool converting = c.converting;
     bool line_start = c.line_start;
     bool trail = line_start ? false : c.trail;  // pairing starts afresh with each line
     std::size_t k = 0;
@@ -122,7 +124,7 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
         // The whole window, a 63-byte window's last byte too, which the
         // next window writes over.
         std::memcpy(o, at, WINDOW);
-        if (c.converting) {
+        if (converting) {
             const PairBits pairs = resolve_pairs(bits.lead_ranges & low_bits(width), trail);
             trail = trail_after(pairs, width);
             for (std::uint64_t rest = bits.high & low_bits(width) & ~(pairs.leads | pairs.trails); rest != 0;
