@@ -74,12 +74,15 @@ inline std::size_t insert_markers_and_crs(unsigned char* out, const unsigned cha
         // far. The markers up to each line feed (its own too), then its CR.
         unsigned char* b = out;
         std::memcpy(b, window, 16);
+        // `byte` in front of byte i, the stretch from i behind it.
+        auto put = [&](unsigned i, unsigned char byte) {
+            b[i] = byte;
+            ++b;
+            std::memcpy(b + i, window + i, 16);
+        };
         auto put_markers = [&](std::uint64_t rest) {
             for (; rest != 0; rest &= rest - 1) {
-                const unsigned i = lowest_bit(rest);
-                b[i] = marker;
-                ++b;
-                std::memcpy(b + i, window + i, 16);
+                put(lowest_bit(rest), marker);
             }
         };
         std::uint64_t markers = boundaries;
@@ -87,10 +90,7 @@ inline std::size_t insert_markers_and_crs(unsigned char* out, const unsigned cha
             const std::uint64_t up_to_lf = ((lfs & (0 - lfs)) << 1) - 1;
             put_markers(markers & up_to_lf);
             markers &= ~up_to_lf;
-            const unsigned i = lowest_bit(lfs);
-            b[i] = '\r';
-            ++b;
-            std::memcpy(b + i, window + i, 16);
+            put(lowest_bit(lfs), '\r');
         }
         put_markers(markers);
         return static_cast<std::size_t>(b + width - out);
@@ -231,12 +231,12 @@ struct SourcesOverTwo {
 struct LengthsOverTwo {
     unsigned char of[256];
 };
+constexpr std::array<InsertPattern, 256> PATTERNS_OVER_TWO = insert_patterns<16>();
 constexpr SourcesOverTwo OVER_TWO_SOURCES = [] {
-    constexpr std::array<InsertPattern, 256> patterns = insert_patterns<16>();
     SourcesOverTwo sources{};
     for (unsigned bits = 0; bits < 256; ++bits) {
         for (unsigned i = 0; i < 16; ++i) {
-            sources.of[bits][i] = patterns[bits].source[i];
+            sources.of[bits][i] = PATTERNS_OVER_TWO[bits].source[i];
         }
     }
     return sources;
@@ -244,7 +244,7 @@ constexpr SourcesOverTwo OVER_TWO_SOURCES = [] {
 constexpr LengthsOverTwo OVER_TWO_LENGTHS = [] {
     LengthsOverTwo lengths{};
     for (unsigned bits = 0; bits < 256; ++bits) {
-        lengths.of[bits] = static_cast<unsigned char>(8 + std::popcount(bits));
+        lengths.of[bits] = static_cast<unsigned char>(PATTERNS_OVER_TWO[bits].length);
     }
     return lengths;
 }();

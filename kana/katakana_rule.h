@@ -26,6 +26,19 @@ constexpr bool upper_changes_in_span(const ByteMap& map) {
     return true;
 }
 
+// The span's offsets as they are, for the paths that look up 64 bytes at
+// once (lookup64): the byte's place in the span as the index (the bytes in
+// front of it wrap round to 0x60 and up), 0 for an index past the table.
+using KatakanaSpan = std::array<std::uint8_t, KATAKANA_SPAN>;
+
+constexpr KatakanaSpan katakana_span(const ByteMap& map) {
+    KatakanaSpan offsets{};
+    for (unsigned k = 0; k < KATAKANA_SPAN; ++k) {
+        offsets[k] = static_cast<std::uint8_t>(map[KATAKANA_SPAN_BASE + k] - (KATAKANA_SPAN_BASE + k));
+    }
+    return offsets;
+}
+
 // The four shuffles. For the index k of a byte in the span, shuffle j takes
 // entry k % 16 of its table for every k < 16 (j + 1), and the four are added:
 // so table 3 holds the offsets of the span's last 16 bytes, and each table
@@ -34,12 +47,12 @@ using KatakanaShuffles = std::array<std::array<std::uint8_t, 16>, KATAKANA_TABLE
 static_assert(sizeof(KatakanaShuffles) == 16 * KATAKANA_TABLES, "the tables stand behind each other");
 
 constexpr KatakanaShuffles katakana_shuffles(const ByteMap& map) {
-    auto offset = [&](unsigned k) { return static_cast<std::uint8_t>(map[KATAKANA_SPAN_BASE + k] - (KATAKANA_SPAN_BASE + k)); };
+    const KatakanaSpan offset = katakana_span(map);
     KatakanaShuffles tables{};
     for (unsigned j = 0; j < KATAKANA_TABLES; ++j) {
         for (unsigned m = 0; m < 16; ++m) {
             const unsigned k = 16 * j + m;
-            tables[j][m] = j + 1 == KATAKANA_TABLES ? offset(k) : static_cast<std::uint8_t>(offset(k) - offset(k + 16));
+            tables[j][m] = j + 1 == KATAKANA_TABLES ? offset[k] : static_cast<std::uint8_t>(offset[k] - offset[k + 16]);
         }
     }
     return tables;
@@ -66,40 +79,29 @@ constexpr std::uint8_t katakana_rule_by_shuffles(const KatakanaShuffles& tables,
     return static_cast<std::uint8_t>(sum);
 }
 
-// For every byte of the upper half the table's entry, and every other byte
-// left as it is.
-constexpr bool shuffles_are_the_upper_half(const ByteMap& map) {
+// The lookup in 64 bytes, over one byte.
+constexpr std::uint8_t katakana_rule_by_lookup64(const KatakanaSpan& offsets, unsigned b) {
+    const unsigned k = (b - KATAKANA_SPAN_BASE) & 0xFF;
+    return static_cast<std::uint8_t>(b + (k < KATAKANA_SPAN ? offsets[k] : 0));
+}
+
+// Whether `form` gives, for every byte of the upper half, the table's entry,
+// and leaves every other byte as it is.
+template <typename Form>
+constexpr bool gives_the_upper_half(const ByteMap& map, Form form) {
+    for (unsigned b = 0; b < 0x100; ++b) {
+        if (form(b) != (b < 0x80 ? b : map[b])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool both_forms_give_the_upper_half(const ByteMap& map) {
     const KatakanaShuffles tables = katakana_shuffles(map);
-    for (unsigned b = 0; b < 0x100; ++b) {
-        if (katakana_rule_by_shuffles(tables, b) != (b < 0x80 ? b : map[b])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The span's offsets as they are, for the paths that look up 64 bytes at
-// once (lookup64): the byte's place in the span as the index (the bytes in
-// front of it wrap round to 0x60 and up), 0 for an index past the table.
-using KatakanaSpan = std::array<std::uint8_t, KATAKANA_SPAN>;
-
-constexpr KatakanaSpan katakana_span(const ByteMap& map) {
-    KatakanaSpan offsets{};
-    for (unsigned k = 0; k < KATAKANA_SPAN; ++k) {
-        offsets[k] = static_cast<std::uint8_t>(map[KATAKANA_SPAN_BASE + k] - (KATAKANA_SPAN_BASE + k));
-    }
-    return offsets;
-}
-
-constexpr bool lookup64_is_the_upper_half(const ByteMap& map) {
     const KatakanaSpan offsets = katakana_span(map);
-    for (unsigned b = 0; b < 0x100; ++b) {
-        const unsigned k = (b - KATAKANA_SPAN_BASE) & 0xFF;
-        if (static_cast<std::uint8_t>(b + (k < KATAKANA_SPAN ? offsets[k] : 0)) != (b < 0x80 ? b : map[b])) {
-            return false;
-        }
-    }
-    return true;
+    return gives_the_upper_half(map, [&](unsigned b) { return katakana_rule_by_shuffles(tables, b); }) &&
+           gives_the_upper_half(map, [&](unsigned b) { return katakana_rule_by_lookup64(offsets, b); });
 }
 
 // Both forms, made once for a table.
@@ -113,7 +115,5 @@ constexpr KatakanaTables katakana_tables(const ByteMap& map) {
 }
 
 static_assert(upper_changes_in_span(forward_map) && upper_changes_in_span(reverse_map));
-static_assert(lookup64_is_the_upper_half(forward_map) && lookup64_is_the_upper_half(reverse_map),
-              "the lookup in 64 bytes must give each table's upper half for every byte");
-static_assert(shuffles_are_the_upper_half(forward_map) && shuffles_are_the_upper_half(reverse_map),
-              "the four shuffles must give each table's upper half for every byte");
+static_assert(both_forms_give_the_upper_half(forward_map) && both_forms_give_the_upper_half(reverse_map),
+              "the four shuffles and the lookup in 64 bytes must give each table's upper half for every byte");

@@ -114,15 +114,18 @@ constexpr std::uint8_t letter_rule_by_shuffles(unsigned b) {
                                      shuffle(LETTER_SHUFFLE_HIGH, k + LETTER_INTO_HIGH));
 }
 
-constexpr bool shuffles_are_the_rule() {
+// Whether `form` of the rule gives it for every byte (the upper half left
+// as it is).
+template <typename Form>
+constexpr bool gives_the_rule(Form form) {
     for (unsigned b = 0; b < 0x100; ++b) {
-        if (letter_rule_by_shuffles(b) != (b < 0x80 ? letter_rule(b) : b)) {
+        if (form(b) != (b < 0x80 ? letter_rule(b) : b)) {
             return false;
         }
     }
     return true;
 }
-static_assert(shuffles_are_the_rule(), "the two shuffles must give the letter rule for every byte");
+static_assert(gives_the_rule(letter_rule_by_shuffles), "the two shuffles must give the letter rule for every byte");
 
 // The rule as the paths that look up 32 bytes at once make it: the offsets
 // of the span as the table, the byte's place in the span as the index (the
@@ -134,15 +137,7 @@ constexpr std::uint8_t letter_rule_by_lookup32(unsigned b) {
     return static_cast<std::uint8_t>(b + (k < 32 ? LETTER_OFFSETS[k] : 0));
 }
 
-constexpr bool lookup32_is_the_rule() {
-    for (unsigned b = 0; b < 0x100; ++b) {
-        if (letter_rule_by_lookup32(b) != (b < 0x80 ? letter_rule(b) : b)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(lookup32_is_the_rule(), "the lookup in 32 bytes must give the letter rule for every byte");
+static_assert(gives_the_rule(letter_rule_by_lookup32), "the lookup in 32 bytes must give the letter rule for every byte");
 
 // No lead byte is a source of either table, so a kernel may convert a lead
 // byte with its pair's single bytes and leave only second bytes to restore.
