@@ -39,7 +39,41 @@ static_assert(flipped_lead_range_is_exact());
 constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
 constexpr std::uint64_t ODD_BITS = 0xAAAAAAAAAAAAAAAAULL;
 
-// The pair masks, the window masks and the bit scan, as functions; in a
-// file of their own, which the z13 and NEON paths include again in their
-// namespaces.
-#include "sjis_pairs.inc"
+// The pairs of a window of up to 64 bytes. `lead_range` marks the bytes of
+// the lead ranges; `trail_first` says that byte 0 is the second byte of a
+// pair begun in front of the window. A lead byte takes the byte after it,
+// whatever it is, so in a run of lead-range bytes every other one leads.
+struct PairBits {
+    std::uint64_t leads;   // bytes that begin a pair
+    std::uint64_t trails;  // second bytes within the window
+};
+
+// Whether the byte after the first `width` bytes is a second byte.
+constexpr bool trail_after(const PairBits& pairs, unsigned width) {
+    return width == 0 ? (pairs.trails & 1) != 0 : ((pairs.leads >> (width - 1)) & 1) != 0;
+}
+
+constexpr PairBits resolve_pairs(std::uint64_t lead_range, bool trail_first) {
+    const std::uint64_t first = trail_first ? 1 : 0;
+    const std::uint64_t leading = lead_range & ~first;
+    // The borrow of the subtraction runs through each run of lead-range
+    // bytes from its start, so that against the odd bits every position of
+    // the run, and the byte behind it, is told by the parity of its distance
+    // from the run's start: the leads, and the bytes after them.
+    const std::uint64_t code = (((leading << 1) | ODD_BITS) - leading) ^ ODD_BITS;
+    return {code & lead_range, code ^ (lead_range | first)};
+}
+
+static_assert(resolve_pairs(0b0, false).trails == 0);
+static_assert(resolve_pairs(0b1, false).trails == 0b10);
+static_assert(resolve_pairs(0b111, false).leads == 0b101 && resolve_pairs(0b111, false).trails == 0b1010);
+static_assert(resolve_pairs(0b110, false).leads == 0b010);
+static_assert(resolve_pairs(0b11, true).leads == 0b10 && resolve_pairs(0b11, true).trails == 0b101);
+
+constexpr std::uint64_t low_bits(unsigned width) {
+    return width >= 64 ? ~0ULL : (1ULL << width) - 1;
+}
+
+inline unsigned lowest_bit(std::uint64_t mask) {
+    return static_cast<unsigned>(__builtin_ctzll(mask));
+}

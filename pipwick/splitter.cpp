@@ -182,11 +182,11 @@ bool pass_plain_text() {
     // The processor is asked once the first input has come.
 #if SJIS_HAVE_SSE2
     if (best_block_path() == BlockPath::avx2) {
-        return pass_plain_lines<find_control_byte_avx2, scan_to_control_byte_avx2<true>>();
+        return pass_plain_lines<find_control_byte_avx2, copy_to_control_byte_avx2>();
     }
 #elif SJIS_HAVE_Z13
     if (best_block_path() == BlockPath::z13) {
-        return pass_plain_lines<find_control_byte_z13, scan_to_control_byte_z13<true>>();
+        return pass_plain_lines<find_control_byte_z13, copy_to_control_byte_z13>();
     }
 #endif
     return pass_plain_lines<find_control_byte, scan_to_control_byte<true>>();

@@ -1,0 +1,46 @@
+// The vector operations of the block filters' kernels, one interface
+// over every target: SSE2 (16 bytes), SSE2 with SSSE3's byte shuffle, AVX2
+// (32 bytes), arm64's NEON (16 bytes) and the vector facility of s390x from
+// z13 on (16 bytes), each in a header of its own (vector_<target>.h) that
+// holds the target's vector type `V` and its operations, static members of
+// one struct. Each operation means the same on every target: `load`,
+// `store`, `set1`, `zero`; `equal` and `greater` (signed) give byte masks,
+// each byte all ones or none; `min_unsigned`, `add`, `sub`, `add_saturated`
+// (unsigned); `both`, `either`, `exclusive` and `but_not(m, b)` (the bits
+// of b where m has none); `mask` takes the high bit of each byte, byte i at
+// bit i; `any` tells whether a byte mask has a byte set, which each target
+// tests its own cheapest way; `first_set` is the place of the first set
+// byte of a byte mask that has one; `at_most` gives the byte mask of the
+// bytes of `a` no greater than those of `b`, unsigned. Where HAS_SHUFFLE,
+// `shuffle` gives entry index % 16 of a 16-entry table, 0 for an index with
+// its high bit set; where HAS_WIDE_LOOKUP, `lookup32` and `lookup64` look
+// up 32 or 64 bytes at once. window_ops.h builds the kernels' window loop
+// on them.
+//
+// A target's code is compiled for its instruction set by the options of
+// the files that include its header (see sjis_target_code in
+// CMakeLists.txt): those files build the kernels for that target alone,
+// and the processor is asked before any of it runs. Each target's struct
+// is internal to the file that includes it (an unnamed namespace), and so
+// is every kernel made of it: no code built for one instruction set is
+// shared with a file built for another, as the linker would share an
+// inline function's one copy, and the compiler inlines a kernel's parts as
+// it does a file's own functions (with the kernels' parts shared, g++ left
+// the SSE paths' window test out of line: tavagar 2.77 -> 3.73
+// instructions per byte on SSSE3).
+#pragma once
+
+#include <cstdint>
+
+// On the lambdas of the window loop's masks route, where the compiler
+// would leave them out of line: the kernel's state, which the loop's
+// lambdas take by reference, then stays in registers instead of memory.
+// Measured in instructions per byte: clang 14 on AVX2, wimbrel 2.67 ->
+// 2.34, tavagar 2.08 -> 1.83; g++ 12 on s390x (z13, under qemu), wimbrel
+// 7.04 -> 5.75, tavagar 4.52 -> 3.57. g++ 12 elsewhere gains under 5 % or
+// loses (AVX2 wimbrel +2.5 %, SSE2 +7 %), so it goes to these two alone.
+#if defined(__clang__) || defined(__s390x__)
+#define SJIS_INLINE_MASKS_ROUTE __attribute__((always_inline))
+#else
+#define SJIS_INLINE_MASKS_ROUTE
+#endif

@@ -1,0 +1,128 @@
+// The vector facility of s390x from z13 on, 16 bytes a vector.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "vector_ops.h"
+
+#if !(defined(__s390x__) && defined(__VX__))
+#error "vector_z13.h is compiled for z13 and later (-march=z13)"
+#endif
+
+namespace {
+
+// The operations in the compiler's generic vectors, which it makes into the
+// z13 vector instructions, and two of those instructions named (the sums
+// across the bytes that gather a mask). Byte i of a vector is the byte at
+// address i, as on the other targets.
+struct Z13Ops {
+    using V = unsigned char __attribute__((vector_size(16)));
+    using SignedV = signed char __attribute__((vector_size(16)));
+    using Words = unsigned int __attribute__((vector_size(16)));
+    using Doublewords = unsigned long long __attribute__((vector_size(16)));
+    static constexpr unsigned LANES = 16;
+    static constexpr bool HAS_SHUFFLE = true;
+    static constexpr bool HAS_WIDE_LOOKUP = true;  // lookup32 and lookup64 below
+    static constexpr bool HAS_POPCOUNT = true;
+    // No barrier for the loops' constants: one gained under 4 % (wimbrel
+    // 5.33 -> 5.16, burnetto 5.38 -> 5.27 instructions per byte under
+    // qemu-s390x).
+    static V held(V v) { return v; }
+    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
+    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
+        return mask != 0 ? lowest_bit(mask) : none;
+    }
+    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
+    static V load(const unsigned char* p) {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(unsigned char* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+    static V set1(unsigned char c) { return V{} + c; }
+    static V zero() { return V{}; }
+    static V equal(V a, V b) { return reinterpret_cast<V>(a == b); }
+    static V greater(V a, V b) { return reinterpret_cast<V>(reinterpret_cast<SignedV>(a) > reinterpret_cast<SignedV>(b)); }
+    static V min_unsigned(V a, V b) { return a < b ? a : b; }
+    static V add(V a, V b) { return a + b; }
+    static V sub(V a, V b) { return a - b; }
+    static V both(V a, V b) { return a & b; }
+    static V either(V a, V b) { return a | b; }
+    static V exclusive(V a, V b) { return a ^ b; }
+    static V add_saturated(V a, V b) {
+        const V sum = a + b;
+        return sum | reinterpret_cast<V>(sum < a);
+    }
+    static V but_not(V m, V b) { return b & ~m; }
+    // Vector test under mask: condition code 0 where none of the bits the
+    // mask selects is set, 3 where all are.
+    static bool any(V v) { return __builtin_s390_vtm(v, v) != 0; }
+    // The place of the first set byte, by the instruction that finds the
+    // first equal bytes of two vectors.
+    static unsigned first_set(V m) { return __builtin_s390_vfeeb(m, set1(0xFF))[7]; }
+    static V at_most(V a, V b) { return reinterpret_cast<V>(a <= b); }
+    // The high bit of each byte, byte i at bit i: each byte's high bit made
+    // its whole byte, weighed by its place in its half, and each half's
+    // bytes summed into a doubleword.
+    static std::uint64_t mask(V v) {
+        const V weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const V weighed = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & weights;
+        const Doublewords sums = __builtin_s390_vsumgf(__builtin_s390_vsumb(weighed, V{}), Words{});
+        return sums[0] | (sums[1] << 8);
+    }
+    // mask of a whole window of four vectors at once: each half's weighed
+    // bytes summed as in mask, the eight sums (the low byte of each
+    // doubleword) gathered into one doubleword, whose first byte, at
+    // address 0, is the most significant.
+    static std::uint64_t mask_of_four(V a, V b, V c, V d) {
+        const V weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        auto sums = [&](V v) {
+            const V weighed = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & weights;
+            return reinterpret_cast<V>(__builtin_s390_vsumgf(__builtin_s390_vsumb(weighed, V{}), Words{}));
+        };
+        const V low_bytes = {7, 15, 23, 31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const V first = __builtin_shuffle(sums(a), sums(b), low_bytes);
+        const V second = __builtin_shuffle(sums(c), sums(d), low_bytes);
+        const V all = __builtin_shuffle(first, second, V{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
+        return __builtin_bswap64(reinterpret_cast<Doublewords>(all)[0]);
+    }
+    static V table16(const std::uint8_t* t) { return load(t); }
+    // The table twice over takes each index modulo 16; an index with its
+    // high bit set then gives 0. (Cutting the index to 5 bits took four
+    // more instructions and two constants: wimbrel 5.75 -> 5.33, burnetto
+    // 6.08 -> 5.38 instructions per byte under qemu-s390x.)
+    static V shuffle(V table, V index) {
+        return __builtin_shuffle(table, table, index) & ~reinterpret_cast<V>(reinterpret_cast<SignedV>(index) >> 7);
+    }
+    // Entry `index` of the 32 bytes of `low` and `high`, 0 for an index of
+    // 32 and up: the permute takes an index modulo 32.
+    static V lookup32(V low, V high, V index) {
+        return __builtin_shuffle(low, high, index) & reinterpret_cast<V>(index < V{} + 32);
+    }
+    // Entry `index` of the 64 bytes at `table`, 0 for an index of 64 and up:
+    // a permute of each half, the one of bit 5 selected.
+    static V lookup64(const std::uint8_t* table, V index) {
+        const V first = __builtin_shuffle(load(table), load(table + 16), index);
+        const V second = __builtin_shuffle(load(table + 32), load(table + 48), index);
+        const V in_second = reinterpret_cast<V>((index & 32) != 0);
+        return ((second & in_second) | (first & ~in_second)) & reinterpret_cast<V>(index < V{} + 64);
+    }
+    // All ones in each byte of vector q of a window whose bit is set in
+    // `bits`: the two bytes of `bits` for vector q spread over its halves
+    // (the doubleword holds byte 7 - k of the mask at address k).
+    struct BitsConstants {
+        V bit;
+    };
+    static BitsConstants bits_constants() {
+        const V bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        return {held(bit)};
+    }
+    static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
+        const V spread = V{} + static_cast<unsigned char>(7 - 2 * q) - (V{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1});
+        const V x = __builtin_shuffle(reinterpret_cast<V>(Doublewords{bits, 0}), spread);
+        return reinterpret_cast<V>((x & c.bit) != 0);
+    }
+};
+
+}  // namespace
