@@ -68,12 +68,12 @@ BlockResult mark_block(Marker& m, const unsigned char* p, std::size_t n, unsigne
 // byte (a marker and CR LF for a line feed), 64 more for whole-window
 // stores. Static, so that a small stack holds the run as well as a large
 // one; the one path a run takes uses it.
-inline constinit unsigned char spare_output[3 * INPUT_SPAN + 64];
+inline constinit unsigned char mark_spare_output[3 * INPUT_SPAN + 64];
 
 // Marks the whole input on the path of `Kernel`.
 template <typename Kernel>
 void mark_all(Marker& m) {
-    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+    drive_blocks(mark_spare_output, sizeof mark_spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         return mark_block<Kernel>(m, p, n, o);
     });
 }

@@ -130,13 +130,14 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
 // Where a span's output is built when standard output has no buffer (no
 // memory for one): each input byte gives at most two output bytes, 64 more
 // for whole-window stores. Static, so that a small stack holds the run as
-// well as a large one; the one path a run takes uses it.
-inline constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
+// well as a large one; the one path a run takes uses it. A name of its
+// own: the run marker's is of another size, and the tests hold both.
+inline constinit unsigned char convert_spare_output[2 * INPUT_SPAN + 64];
 
 // Converts the whole input on the path of `Kernel`.
 template <typename Kernel>
 void convert_all(Converter& c) {
-    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
+    drive_blocks(convert_spare_output, sizeof convert_spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         return convert_block<Kernel>(c, p, n, o);
     });
 }
