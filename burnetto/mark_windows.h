@@ -32,8 +32,16 @@ struct MarkWindows : WindowOps<Ops> {
     using W::store_window;
     using W::unseen;
     using W::window_at;
-    using W::LINE_ENDS_IN_VECTORS;
     using W::WINDOW;
+
+    // The line ends told in vectors on every target, where the converters
+    // take the masks on those of four vectors to a window: the run marker
+    // needs no mask of the upper half, and the masks of the line ends and
+    // the loop over the CRs cost it more than the vectors' test (measured,
+    // instructions per byte on CR LF / LF text: SSE2 6.76/7.73 ->
+    // 6.55/7.11, SSSE3 3.43/4.36 -> 3.54/3.80, NEON 3.03/3.68 -> 2.97/3.12,
+    // z13 4.20/5.22 -> 3.62/4.01).
+    static constexpr bool LINE_ENDS_IN_VECTORS = true;
 
     // Marks p[k, n) up to the next byte below 0x20 into out; where it stopped
     // (or n), and the bytes written.
@@ -164,7 +172,7 @@ struct MarkWindows : WindowOps<Ops> {
         // marker in front of a CR given back stays.
         bool no_line_start = false;
         const unsigned char* const end =
-            W::template take_plain_windows<false, true, LF_TEXT>(p, n, no_line_start, m.lf_text, constants, mark, [&] { --o; });
+            W::template take_plain_windows<false, true, LF_TEXT, LINE_ENDS_IN_VECTORS>(p, n, no_line_start, m.lf_text, constants, mark, [&] { --o; });
         m.in_run = in_run;
         m.trail = trail;
         return {static_cast<std::size_t>(end - p), static_cast<std::size_t>(o - out)};

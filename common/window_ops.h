@@ -264,7 +264,8 @@ struct WindowOps {
     // begins with '#' or '@'. A line feed at at[0] is the window in front's to
     // tell, or the caller's. A window that ends with a CR takes it: the next
     // window begins with its line feed. Taken where it costs less than the
-    // masks and the loop over the CRs: with two vectors to a window.
+    // masks and the loop over the CRs: with two vectors to a window, and
+    // where a kernel says so (IN_VECTORS of take_plain_windows).
     static constexpr bool LINE_ENDS_IN_VECTORS = VECTORS == 2;
 
     // Two of the test's constants are read from memory where they are used
@@ -277,12 +278,14 @@ struct WindowOps {
         const unsigned char* in_memory;  // 32 bytes 0x1F, then 32 CRs
     };
 
-    static_assert(!LINE_ENDS_IN_VECTORS || Ops::HAS_SHUFFLE, "the control-line starts are found by a byte shuffle");
-
-
-    template <typename O = Ops>
+    template <bool CONTROL_LINES, typename O = Ops>
     static LineEndConstants line_end_constants(const unsigned char* constants) {
-        return {O::set1('\n'), O::held(O::table16(CONTROL_LINE_STARTS)), constants + LINE_END_CONSTANTS_AT};
+        if constexpr (CONTROL_LINES) {
+            static_assert(O::HAS_SHUFFLE, "the control-line starts are found by a byte shuffle");
+            return {O::set1('\n'), O::held(O::table16(CONTROL_LINE_STARTS)), constants + LINE_END_CONSTANTS_AT};
+        } else {
+            return {O::set1('\n'), O::zero(), constants + LINE_END_CONSTANTS_AT};
+        }
     }
 
     // Whether the bytes of `start` begin control lines.
@@ -441,13 +444,14 @@ struct WindowOps {
     // cost 2.01 -> 2.17 instructions per byte on AVX2). The loop of any text
     // stops behind a window whose lines end in bare line feeds alone, that of
     // LF text at the first window that is not such; `lf_text` comes back as
-    // the loop for the windows from where the run ended.
-    template <bool CONTROL_LINES, bool BARE_LFS, bool LF_TEXT, typename Take, typename DropCr>
+    // the loop for the windows from where the run ended. Where IN_VECTORS,
+    // the line ends are told in vectors (see LINE_ENDS_IN_VECTORS).
+    template <bool CONTROL_LINES, bool BARE_LFS, bool LF_TEXT, bool IN_VECTORS, typename Take, typename DropCr>
     [[gnu::always_inline]] static const unsigned char* take_plain_windows(const unsigned char* p, std::size_t n,
                                                                          bool& line_start, bool& lf_text,
                                                                          const unsigned char* constants, Take&& take,
                                                                          DropCr&& drop_cr) {
-        static_assert(!LF_TEXT || (BARE_LFS && LINE_ENDS_IN_VECTORS), "the loop of LF text is the vector test's");
+        static_assert(!LF_TEXT || (BARE_LFS && IN_VECTORS), "the loop of LF text is the vector test's");
         const unsigned char* at = p;
         auto at_control_line = [&](const unsigned char* a) {
             return CONTROL_LINES && line_start && starts_control_line(a[0]);
@@ -473,7 +477,7 @@ struct WindowOps {
         if (n < WINDOW || at_control_line(p)) {
             return p;
         }
-        if constexpr (LINE_ENDS_IN_VECTORS) {
+        if constexpr (IN_VECTORS) {
             // Every window 64 bytes wide, its line ends told in vectors (which
             // read two bytes past it): the line feed or the line that begins at a
             // window's start was told by the window in front, but for the first.
@@ -481,7 +485,7 @@ struct WindowOps {
                 return p;
             }
             const unsigned char* const end = p + n;
-            const LineEndConstants line_ends = line_end_constants(constants);
+            const LineEndConstants line_ends = line_end_constants<CONTROL_LINES>(constants);
             // The last window whose test reads the input, if any does.
             const bool read_ahead = n >= WINDOW + 2;
             const unsigned char* const last = read_ahead ? end - (WINDOW + 2) : p;

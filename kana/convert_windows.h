@@ -372,7 +372,7 @@ struct ConvertWindows : WindowOps<Ops> {
             }
             return true;
         };
-        const unsigned char* const end = W::template take_plain_windows<true, true, LF_TEXT>(p, n, line_start, c.lf_text, constants, convert, [&] {
+        const unsigned char* const end = W::template take_plain_windows<true, true, LF_TEXT, LINE_ENDS_IN_VECTORS>(p, n, line_start, c.lf_text, constants, convert, [&] {
             --o;
             trail = false;  // the line feed behind the CR ends the line: nothing pairs across it
         });
