@@ -79,6 +79,7 @@ PATH_TARGETS = {
     ("x86-64:portable", "pipwick"): "≤ 6", ("x86-64:portable", ""): "≤ 6",
     ("arm64", "pipwick"): "≤ 1.5", ("arm64", ""): "≤ 2.5",
     ("s390x", "pipwick"): "≤ 1.5", ("s390x", ""): "≤ 3",
+    ("s390x:z13", "pipwick"): "≤ 1.5", ("s390x:z13", ""): "≤ 3",
 }
 for line in (work / "paths.txt").read_text().split("\n"):
     if line:

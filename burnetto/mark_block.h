@@ -84,3 +84,4 @@ void mark_all_ssse3(Marker& m);
 void mark_all_avx2(Marker& m);
 void mark_all_neon(Marker& m);
 void mark_all_z13(Marker& m);
+void mark_all_z14(Marker& m);

@@ -107,6 +107,7 @@ int mark_runs_blocks(unsigned char run_marker, BlockPath path) {
 #endif
 #if SJIS_HAVE_Z13
     case BlockPath::z13: mark_all_z13(m); break;
+    case BlockPath::z14: mark_all_z14(m); break;
 #endif
     default: mark_all<PortableKernel>(m); break;
     }

@@ -27,7 +27,7 @@
 #define SJIS_HAVE_Z13 0
 #endif
 
-enum class BlockPath { portable, sse2, ssse3, avx2, neon, z13 };
+enum class BlockPath { portable, sse2, ssse3, avx2, neon, z13, z14 };
 
 // Every path of this build, narrowest first: the portable one, and the
 // vector paths this architecture has code for.
@@ -40,7 +40,7 @@ inline constexpr BlockPath BLOCK_PATHS[] = {
     BlockPath::neon,
 #endif
 #if SJIS_HAVE_Z13
-    BlockPath::z13,
+    BlockPath::z13, BlockPath::z14,
 #endif
 };
 
@@ -52,6 +52,7 @@ constexpr const char* block_path_name(BlockPath path) {
     case BlockPath::avx2: return "avx2";
     case BlockPath::neon: return "neon";
     case BlockPath::z13: return "z13";
+    case BlockPath::z14: return "z14";
     }
     return "?";
 }
@@ -110,13 +111,23 @@ inline BlockPath best_block_path() {
     return BlockPath::neon;
 #endif
 #elif SJIS_HAVE_Z13
-    // The vector facility, as the system reports it (z13 and later).
+    // The vector facility (z13 and later) and its first enhancements (z14
+    // and later), as the system reports them.
+    static const BlockPath best = [] {
+        const unsigned long facilities = getauxval(AT_HWCAP);
+        const BlockPath found = (facilities & HWCAP_S390_VXE) != 0  ? BlockPath::z14
+                                : (facilities & HWCAP_S390_VX) != 0 ? BlockPath::z13
+                                                                    : BlockPath::portable;
 #if defined(SJIS_WIDEST_PATH)
-    return BlockPath::portable;
+        // A build that measures a narrower path.
+        constexpr auto widest = static_cast<BlockPath>(SJIS_WIDEST_PATH);
+        static_assert(widest == BlockPath::portable || widest == BlockPath::z13);
+        return found > widest ? widest : found;
 #else
-    static const bool vector_facility = (getauxval(AT_HWCAP) & HWCAP_S390_VX) != 0;
-    return vector_facility ? BlockPath::z13 : BlockPath::portable;
+        return found;
 #endif
+    }();
+    return best;
 #else
     return BlockPath::portable;
 #endif

@@ -108,14 +108,15 @@ std::size_t copy_to_control_byte_avx2(const unsigned char* p, std::size_t n, uns
 std::size_t find_control_byte_z13(const unsigned char* p, std::size_t n);
 std::size_t copy_to_control_byte_z13(const unsigned char* p, std::size_t n, unsigned char* out);
 
-// find_control_byte on `path` (avx2 or z13 where the processor has it).
+// find_control_byte on `path` (avx2, or z13 or z14, which take z13's,
+// where the processor has it).
 inline std::size_t find_control_byte(const unsigned char* p, std::size_t n, BlockPath path) {
 #if SJIS_HAVE_SSE2
     if (path == BlockPath::avx2) {
         return find_control_byte_avx2(p, n);
     }
 #elif SJIS_HAVE_Z13
-    if (path == BlockPath::z13) {
+    if (path >= BlockPath::z13) {
         return find_control_byte_z13(p, n);
     }
 #else

@@ -148,3 +148,4 @@ void convert_all_ssse3(Converter& c);
 void convert_all_avx2(Converter& c);
 void convert_all_neon(Converter& c);
 void convert_all_z13(Converter& c);
+void convert_all_z14(Converter& c);

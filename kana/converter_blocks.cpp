@@ -169,6 +169,7 @@ int run_switched_converter_blocks(const ByteMap& map, BlockPath path) {
 #endif
 #if SJIS_HAVE_Z13
     case BlockPath::z13: convert_all_z13(c); break;
+    case BlockPath::z14: convert_all_z14(c); break;
 #endif
     default: convert_all<PortableKernel>(c); break;
     }

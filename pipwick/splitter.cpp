@@ -185,7 +185,7 @@ bool pass_plain_text() {
         return pass_plain_lines<find_control_byte_avx2, copy_to_control_byte_avx2>();
     }
 #elif SJIS_HAVE_Z13
-    if (best_block_path() == BlockPath::z13) {
+    if (best_block_path() >= BlockPath::z13) {
         return pass_plain_lines<find_control_byte_z13, copy_to_control_byte_z13>();
     }
 #endif

@@ -139,8 +139,15 @@ TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
     EXPECT_EQ(best_block_path(), expected);
 #elif SJIS_HAVE_NEON && !defined(SJIS_WIDEST_PATH)
     EXPECT_EQ(best_block_path(), BlockPath::neon);
-#elif SJIS_HAVE_Z13 && !defined(SJIS_WIDEST_PATH)
-    EXPECT_EQ(best_block_path(), (getauxval(AT_HWCAP) & HWCAP_S390_VX) != 0 ? BlockPath::z13 : BlockPath::portable);
+#elif SJIS_HAVE_Z13
+    const unsigned long facilities = getauxval(AT_HWCAP);
+    BlockPath expected = (facilities & HWCAP_S390_VXE) != 0  ? BlockPath::z14
+                         : (facilities & HWCAP_S390_VX) != 0 ? BlockPath::z13
+                                                             : BlockPath::portable;
+#if defined(SJIS_WIDEST_PATH)
+    expected = std::min(expected, static_cast<BlockPath>(SJIS_WIDEST_PATH));  // a build held to a narrower path
+#endif
+    EXPECT_EQ(best_block_path(), expected);
 #else
     EXPECT_EQ(best_block_path(), BlockPath::portable);
 #endif

@@ -1,0 +1,39 @@
+// The vector facility of s390x with its first enhancements, z14 and later:
+// the z13 operations, with the high bits of a vector's bytes gathered by one
+// instruction, the vector bit permute.
+#pragma once
+
+#include <cstdint>
+
+#include "vector_ops.h"
+#include "vector_z13.h"
+
+#if !(defined(__s390x__) && defined(__VX__) && __ARCH__ >= 12)
+#error "vector_z14.h is compiled for z14 and later (-march=z14)"
+#endif
+
+namespace {
+
+struct Z14Ops : Z13Ops {
+    // The bit permute takes the bits of `v` that the bytes of its index
+    // name (bit 0 the high bit of byte 0), the bit of index byte i at bit
+    // 15 - i of doubleword 0: index byte i names byte 15 - i's high bit.
+    static V high_bits_of(V v) {
+        const V bits = {120, 112, 104, 96, 88, 80, 72, 64, 56, 48, 40, 32, 24, 16, 8, 0};
+        return reinterpret_cast<V>(__builtin_s390_vbperm(v, bits));
+    }
+    // The high bit of each byte, byte i at bit i.
+    static std::uint64_t mask(V v) { return reinterpret_cast<Doublewords>(high_bits_of(v))[0]; }
+    // mask of a whole window of four vectors at once: the 16 bits of each
+    // (the last two bytes of doubleword 0, at addresses 6 and 7) put behind
+    // each other, the fourth vector's first, as the doubleword holds them.
+    static std::uint64_t mask_of_four(V a, V b, V c, V d) {
+        const V two = {22, 23, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const V first = __builtin_shuffle(high_bits_of(a), high_bits_of(b), two);
+        const V second = __builtin_shuffle(high_bits_of(c), high_bits_of(d), two);
+        const V all = __builtin_shuffle(second, first, V{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
+        return reinterpret_cast<Doublewords>(all)[0];
+    }
+};
+
+}  // namespace
