@@ -1,7 +1,7 @@
 // The vector operations of the block filters' kernels, one interface
 // over every target: SSE2 (16 bytes), SSE2 with SSSE3's byte shuffle, AVX2
-// (32 bytes), arm64's NEON (16 bytes) and the vector facility of s390x from
-// z13 on (16 bytes), each in a header of its own (vector_<target>.h) that
+// (32 bytes), arm64's NEON (16 bytes) and the vector facility of s390x, of
+// z13 and of z14 on (16 bytes), each in a header of its own (vector_<target>.h) that
 // holds the target's vector type `V` and its operations, static members of
 // one struct. Each operation means the same on every target: `load`,
 // `store`, `set1`, `zero`; `equal` and `greater` (signed) give byte masks,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 
@@ -51,7 +52,6 @@ static_assert(WINDOW_CONSTANT_BYTES[LINE_END_CONSTANTS_AT + 32] == '\r' &&
                   WINDOW_CONSTANT_BYTES[LEAD_CONSTANTS_AT] == LEAD_FLIP &&
                   WINDOW_CONSTANT_BYTES.size() == KERNEL_CONSTANTS_AT,
               "the tests read their constants where window_constant_bytes puts them");
-
 
 // A plain window: the DOS line rules leave it as it is, every byte below
 // 0x20 being the CR or the LF of a CR LF, or, where the kernel takes them
@@ -106,10 +106,8 @@ struct WindowOps {
     static Window load_window(const unsigned char* p, std::size_t available) {
         alignas(32) unsigned char padded[WINDOW];
         if (available < WINDOW) {
-            // The compiler's own calls: the checked library forms cannot be
-            // inlined into code built for another instruction set (z13).
-            __builtin_memset(padded, 0, sizeof padded);
-            __builtin_memcpy(padded, p, available);
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, p, available);
             p = padded;
         }
         return window_at(p);
@@ -214,7 +212,6 @@ struct WindowOps {
         }
         return bits_of(m);
     }
-
 
     struct LineEndTest {
         V space;

@@ -16,7 +16,6 @@
 #include "katakana_rule.h"
 #include "text_stream.h"
 
-
 enum class LineMode { text, cut, control };
 
 // How the vector kernels can apply the ASCII half of the table: as it is,
