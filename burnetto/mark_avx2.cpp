@@ -11,11 +11,7 @@
 
 namespace {
 
-struct Avx2Insert {
-    static std::size_t bytes(unsigned char* out, const unsigned char* window, unsigned width, std::uint64_t boundaries,
-                             unsigned char marker) {
-        return shuffle_markers_in(out, window, width, boundaries, marker);
-    }
+struct Avx2Insert : ShuffleBytes {
     // Two groups of 8 bytes in each shuffle: one in each 128-bit lane, the
     // lanes stored in the groups' order. The patterns' places in the table
     // are worked out at once in a vector, in 32-bit lanes, which come out

@@ -28,11 +28,7 @@ GroupPatterns group_patterns(std::uint64_t boundaries) {
              at(_mm_extract_epi16(places, 6)), at(_mm_extract_epi16(places, 7))}};
 }
 
-struct Ssse3Insert {
-    static std::size_t bytes(unsigned char* out, const unsigned char* window, unsigned width, std::uint64_t boundaries,
-                             unsigned char marker) {
-        return shuffle_markers_in(out, window, width, boundaries, marker);
-    }
+struct Ssse3Insert : ShuffleBytes {
     // Each group of 8 bytes put in front of 8 markers straight from the
     // window's registers. Inlined into both widths of the window loop.
     [[gnu::always_inline]] static std::size_t window(unsigned char* out, const WindowOps<Ssse3Ops>::Window& w,

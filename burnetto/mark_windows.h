@@ -45,7 +45,7 @@ struct MarkWindows : WindowOps<Ops> {
 
     // Marks p[k, n) up to the next byte below 0x20 into out; where it stopped
     // (or n), and the bytes written.
-    static Segment mark_segment_simd(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
+    static Segment segment(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
         std::size_t o = 0;
         alignas(32) unsigned char local[WINDOW + 16] = {};
         for (;;) {
@@ -180,7 +180,7 @@ struct MarkWindows : WindowOps<Ops> {
 
     // The kernel of LF text where the windows before were such (and the path
     // has one), else that of any text.
-    static Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
+    static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
         if constexpr (LINE_ENDS_IN_VECTORS) {
             if (m.lf_text) {
                 return mark_full_windows_for<true>(m, p, n, out);
@@ -189,11 +189,4 @@ struct MarkWindows : WindowOps<Ops> {
         return mark_full_windows_for<false>(m, p, n, out);
     }
 
-    // The path's kernel (see mark_block.h).
-    static Segment segment(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
-        return mark_segment_simd(m, p, k, n, out);
-    }
-    static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
-        return mark_full_windows(m, p, n, out);
-    }
 };

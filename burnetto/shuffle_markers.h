@@ -11,12 +11,15 @@
 
 namespace {
 
-// Writes the first `width` bytes of `window` with a marker in front of each
-// byte whose bit is set in `boundaries`, 8 bytes at a time; the number of
-// bytes written. Up to 16 bytes past the window are read, and past the
-// bytes written overwritten.
-std::size_t shuffle_markers_in(unsigned char* out, const unsigned char* window, unsigned width,
-                               std::uint64_t boundaries, unsigned char marker) {
+// The insertion of markers of bytes in memory (`bytes`, see mark_windows.h),
+// 8 bytes at a time.
+struct ShuffleBytes {
+    static std::size_t bytes(unsigned char* out, const unsigned char* window, unsigned width, std::uint64_t boundaries,
+                             unsigned char marker);
+};
+
+std::size_t ShuffleBytes::bytes(unsigned char* out, const unsigned char* window, unsigned width,
+                                std::uint64_t boundaries, unsigned char marker) {
     const __m128i markers = _mm_set1_epi8(static_cast<char>(marker));
     unsigned char* dst = out;
     for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Avx2Ops {
+struct Avx2Ops : BitOps {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
     static constexpr bool HAS_SHUFFLE = true;
@@ -20,15 +20,6 @@ struct Avx2Ops {
     // The AVX2 loops keep their constants without a barrier (measured: one
     // cost 2 % of burnetto's instructions and gained nothing elsewhere).
     static V held(V v) { return v; }
-    // BMI1's tzcnt, which the AVX2 path has, without the register clear
-    // that g++ puts in front of it.
-    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
-    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
-        return mask != 0 ? lowest_bit(mask) : none;
-    }
-    static constexpr bool HAS_POPCOUNT = true;
-    // POPCNT, without the register clear that g++ puts in front of it.
-    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void store(unsigned char* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V set1(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }

@@ -12,12 +12,11 @@
 
 namespace {
 
-struct NeonOps {
+struct NeonOps : BitOps {
     using V = uint8x16_t;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
     static constexpr bool HAS_WIDE_LOOKUP = true;  // lookup32 and lookup64 below
-    static constexpr bool HAS_POPCOUNT = true;
     // A constant of a window loop, made once in front of it, as a value the
     // compiler cannot see through, so that it stays in its register.
     // Measured under qemu-aarch64 on Shift-JIS text: wimbrel 3.75 -> 3.56
@@ -26,11 +25,6 @@ struct NeonOps {
         __asm__("" : "+w"(v));
         return v;
     }
-    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
-    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
-        return mask != 0 ? lowest_bit(mask) : none;
-    }
-    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) { return vld1q_u8(p); }
     static void store(unsigned char* p, V v) { vst1q_u8(p, v); }
     static V set1(unsigned char c) { return vdupq_n_u8(c); }

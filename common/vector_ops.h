@@ -44,3 +44,20 @@
 #else
 #define SJIS_INLINE_MASKS_ROUTE
 #endif
+
+namespace {
+
+// The operations on a window's bits, which every target's struct takes
+// from here (SSE2 counts bits its own way): the index of the lowest set bit
+// of a mask that has one, as a 64-bit index; the same, or `none` for a mask
+// without one, without a branch; the number of set bits.
+struct BitOps {
+    static constexpr bool HAS_POPCOUNT = true;  // bit_count by the processor's own count
+    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
+    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
+        return mask != 0 ? lowest_bit(mask) : none;
+    }
+    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
+};
+
+}  // namespace

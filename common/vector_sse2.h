@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Sse2Ops {
+struct Sse2Ops : BitOps {
     using V = __m128i;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = false;  // the byte shuffle is SSSE3
@@ -25,14 +25,6 @@ struct Sse2Ops {
     static V held(V v) {
         __asm__("" : "+x"(v));
         return v;
-    }
-    // The index of the lowest set bit of a mask that has one, as a 64-bit
-    // index: one bit scan, where the builtin without BMI1 costs three
-    // instructions (a register cleared, the scan, a sign extension).
-    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
-    // The same, or `none` for a mask without one, without a branch.
-    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
-        return mask != 0 ? lowest_bit(mask) : none;
     }
     static constexpr bool HAS_POPCOUNT = false;  // not every processor of these paths has POPCNT
     // The set bits of a mask counted in the register, as the library's

@@ -16,7 +16,7 @@ namespace {
 // z13 vector instructions, and two of those instructions named (the sums
 // across the bytes that gather a mask). Byte i of a vector is the byte at
 // address i, as on the other targets.
-struct Z13Ops {
+struct Z13Ops : BitOps {
     using V = unsigned char __attribute__((vector_size(16)));
     using SignedV = signed char __attribute__((vector_size(16)));
     using Words = unsigned int __attribute__((vector_size(16)));
@@ -24,16 +24,10 @@ struct Z13Ops {
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
     static constexpr bool HAS_WIDE_LOOKUP = true;  // lookup32 and lookup64 below
-    static constexpr bool HAS_POPCOUNT = true;
     // No barrier for the loops' constants: one gained under 4 % (wimbrel
     // 5.33 -> 5.16, burnetto 5.38 -> 5.27 instructions per byte under
     // qemu-s390x).
     static V held(V v) { return v; }
-    static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
-    static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
-        return mask != 0 ? lowest_bit(mask) : none;
-    }
-    static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
     static V load(const unsigned char* p) {
         V v;
         __builtin_memcpy(&v, p, sizeof v);

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 
@@ -106,8 +105,10 @@ struct WindowOps {
     static Window load_window(const unsigned char* p, std::size_t available) {
         alignas(32) unsigned char padded[WINDOW];
         if (available < WINDOW) {
-            std::memset(padded, 0, sizeof padded);
-            std::memcpy(padded, p, available);
+            // The compiler's own forms, unchecked: `available` is below the
+            // buffer's size here.
+            __builtin_memset(padded, 0, sizeof padded);
+            __builtin_memcpy(padded, p, available);
             p = padded;
         }
         return window_at(p);

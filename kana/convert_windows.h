@@ -165,7 +165,7 @@ struct ConvertWindows : WindowOps<Ops> {
     // Converts p[k, n) up to the next byte below 0x20 (CR, LF, 0x1A, NUL or the
     // rare other control byte, which the caller takes one at a time) into out;
     // where it stopped (or n), and the bytes written.
-    static Segment convert_segment_simd(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
+    static Segment segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
         std::size_t o = 0;
         const bool letters = c.converting && c.ascii == AsciiRule::letters;
         for (;;) {
@@ -408,7 +408,7 @@ struct ConvertWindows : WindowOps<Ops> {
 
     // The kernel of LF text where the windows before were such (and the path
     // has one), else that of any text.
-    static Segment convert_full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+    static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
         if constexpr (LINE_ENDS_IN_VECTORS) {
             if (c.lf_text) {
                 return convert_full_windows_for<true>(c, p, n, out);
@@ -417,11 +417,4 @@ struct ConvertWindows : WindowOps<Ops> {
         return convert_full_windows_for<false>(c, p, n, out);
     }
 
-    // The path's kernel (see convert_block.h).
-    static Segment segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
-        return convert_segment_simd(c, p, k, n, out);
-    }
-    static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
-        return convert_full_windows(c, p, n, out);
-    }
 };
