@@ -17,6 +17,9 @@
 #include "sjis.h"
 #include "window_ops.h"
 
+// The kernel of the target of `Ops` (its `segment` and `full_windows`, see
+// mark_block.h), on the window loop and the masks of WindowOps, whose names
+// it uses are listed first.
 template <typename Ops, typename Insert>
 struct MarkWindows : WindowOps<Ops> {
     using W = WindowOps<Ops>;

@@ -35,6 +35,9 @@ constexpr std::uint64_t without_lowest(std::uint64_t bits) {
     return bits & (bits - 1);
 }
 
+// The kernel of the target of `Ops` (its `segment` and `full_windows`, see
+// convert_block.h), on the window loop and the masks of WindowOps, whose
+// names it uses are listed first.
 template <typename Ops>
 struct ConvertWindows : WindowOps<Ops> {
     using W = WindowOps<Ops>;
