@@ -140,10 +140,9 @@ struct WindowOps {
         }
     }
 
-    // Bytes below 0x20: those that `top` (0x1F in each byte) leaves as they
-    // are at their minimum with it.
+    // Bytes below 0x20: at most `top` (0x1F in each byte), unsigned.
     static V control_bytes(V v, V top) {
-        return Ops::equal(Ops::min_unsigned(v, top), v);
+        return Ops::at_most(v, top);
     }
 
     static V control_bytes(V v) {
