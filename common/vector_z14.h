@@ -15,6 +15,15 @@
 namespace {
 
 struct Z14Ops : Z13Ops {
+    // The signed compare as the instruction itself: written as a compare of
+    // the generic vectors, g++ made `b > a` (the test of a byte below 0x20)
+    // into a compare and a complement (z14 tavagar 2.79 -> 2.68, wimbrel
+    // 3.60 -> 3.57 instructions per byte). On z13 the generic form is the
+    // better: g++ knows its result is a byte mask, and drops the shift that
+    // z13's mask puts in front of the sums.
+    static V greater(V a, V b) {
+        return reinterpret_cast<V>(__builtin_s390_vchb(reinterpret_cast<SignedV>(a), reinterpret_cast<SignedV>(b)));
+    }
     // The bit permute takes the bits of `v` that the bytes of its index
     // name (bit 0 the high bit of byte 0), the bit of index byte i at bit
     // 15 - i of doubleword 0: index byte i names byte 15 - i's high bit.
