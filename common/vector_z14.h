@@ -1,6 +1,7 @@
 // The vector facility of s390x with its first enhancements, z14 and later:
 // the z13 operations, with the high bits of a vector's bytes gathered by one
-// instruction, the vector bit permute.
+// instruction, the vector bit permute, and the bits of a doubleword counted
+// by another.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,13 @@ struct Z14Ops : Z13Ops {
     // z13's mask puts in front of the sums.
     static V greater(V a, V b) {
         return reinterpret_cast<V>(__builtin_s390_vchb(reinterpret_cast<SignedV>(a), reinterpret_cast<SignedV>(b)));
+    }
+    // The set bits of a mask by the vector count of a doubleword's bits,
+    // where z13's count is of each byte's, summed by shifts and adds (three
+    // instructions for eight: wimbrel 3.56 -> 3.52, burnetto's LF text 4.07
+    // -> 4.04 instructions per byte).
+    static unsigned bit_count(std::uint64_t mask) {
+        return static_cast<unsigned>(__builtin_s390_vpopctg(Doublewords{mask, 0})[0]);
     }
     // The bit permute takes the bits of `v` that the bytes of its index
     // name (bit 0 the high bit of byte 0), the bit of index byte i at bit
