@@ -181,15 +181,9 @@ struct MarkWindows : WindowOps<Ops> {
         return {static_cast<std::size_t>(end - p), static_cast<std::size_t>(o - out)};
     }
 
-    // The kernel of LF text where the windows before were such (and the path
-    // has one), else that of any text.
+    // The kernel of LF text where the windows before were such, else that
+    // of any text.
     static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
-        if constexpr (LINE_ENDS_IN_VECTORS) {
-            if (m.lf_text) {
-                return mark_full_windows_for<true>(m, p, n, out);
-            }
-        }
-        return mark_full_windows_for<false>(m, p, n, out);
+        return m.lf_text ? mark_full_windows_for<true>(m, p, n, out) : mark_full_windows_for<false>(m, p, n, out);
     }
-
 };

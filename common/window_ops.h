@@ -187,22 +187,6 @@ struct WindowOps {
         return lead_range_bytes(v, lead_test());
     }
 
-    static std::uint64_t control_bits(const Window& w) {
-        Window m;
-        for (unsigned q = 0; q < VECTORS; ++q) {
-            m.v[q] = control_bytes(w.v[q]);
-        }
-        return bits_of(m);
-    }
-
-    static std::uint64_t lead_range_bits(const Window& w) {
-        Window m;
-        for (unsigned q = 0; q < VECTORS; ++q) {
-            m.v[q] = lead_range_bytes(w.v[q]);
-        }
-        return bits_of(m);
-    }
-
     // The bits of each window's bytes that `test` marks.
     template <typename Test>
     static std::uint64_t bits_where(const Window& w, Test&& test) {
@@ -211,6 +195,14 @@ struct WindowOps {
             m.v[q] = test(w.v[q]);
         }
         return bits_of(m);
+    }
+
+    static std::uint64_t control_bits(const Window& w) {
+        return bits_where(w, [](V v) { return control_bytes(v); });
+    }
+
+    static std::uint64_t lead_range_bits(const Window& w) {
+        return bits_where(w, [](V v) { return lead_range_bytes(v); });
     }
 
     struct LineEndTest {
