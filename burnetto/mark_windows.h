@@ -39,11 +39,11 @@ struct MarkWindows : WindowOps<Ops> {
 
     // The line ends told in vectors on every target, where the converters
     // take the masks on those of four vectors to a window: the run marker
-    // needs no mask of the upper half, and the masks of the line ends and
-    // the loop over the CRs cost it more than the vectors' test (measured,
-    // instructions per byte on CR LF / LF text: SSE2 6.76/7.73 ->
-    // 6.55/7.11, SSSE3 3.43/4.36 -> 3.54/3.80, NEON 3.03/3.68 -> 2.97/3.12,
-    // z13 4.20/5.22 -> 3.62/4.01).
+    // needs no mask of the upper half, and its loop of LF text is the
+    // vectors' test's (instructions per byte on CR LF / LF text, by the
+    // masks and by the vectors: SSE2 6.18/7.06 and 6.56/7.13, SSSE3
+    // 3.12/4.04 and 3.54/3.81, NEON 2.89/3.56 and 2.91/3.06, z14 3.64/4.62
+    // and 3.32/4.04, z13 3.99/4.95 and 3.61/4.01).
     static constexpr bool LINE_ENDS_IN_VECTORS = true;
 
     // Marks p[k, n) up to the next byte below 0x20 into out; where it stopped

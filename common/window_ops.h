@@ -207,11 +207,10 @@ struct WindowOps {
 
     struct LineEndTest {
         V space;
-        V carriage_return;
     };
 
     static LineEndTest line_end_test() {
-        return {Ops::held(Ops::set1(0x20)), Ops::held(Ops::set1('\r'))};
+        return {Ops::held(Ops::set1(0x20))};
     }
 
     // Runs `take(width, ends)` on a window whose line ends the rules leave as
@@ -227,21 +226,18 @@ struct WindowOps {
         if (control == 0) {
             return take(std::integral_constant<unsigned, WINDOW>{}, LineEnds{false, 0, 0});
         }
-        const std::uint64_t cr = bits_where(w, [&](V v) { return Ops::equal(v, t.carriage_return); });
+        std::uint64_t crs = 0;
         std::uint64_t bare_lfs = 0;
-        if ((cr >> (WINDOW - 1)) == 0) {
-            return line_ends_pass<CONTROL_LINES, BARE_LFS, WINDOW>(at, control, cr, bare_lfs) &&
-                   take(std::integral_constant<unsigned, WINDOW>{},
-                        LineEnds{((control >> (WINDOW - 1)) & 1) != 0, cr, bare_lfs});
+        const unsigned width = line_ends_of<CONTROL_LINES, BARE_LFS>(at, control, crs, bare_lfs);
+        if (width == WINDOW) {
+            return take(std::integral_constant<unsigned, WINDOW>{},
+                        LineEnds{((control >> (WINDOW - 1)) & 1) != 0, crs, bare_lfs});
         }
         // The line that the CR left to the next window begins may begin with it:
         // a CR is no byte of its line, so the line's first byte, which tells a
         // control line, is behind it.
-        const std::uint64_t taken_cr = cr & low_bits(WINDOW - 1);
-        const std::uint64_t taken_control = control & low_bits(WINDOW - 1);
-        return line_ends_pass<CONTROL_LINES, BARE_LFS, WINDOW - 1>(at, taken_control, taken_cr, bare_lfs) &&
-               take(std::integral_constant<unsigned, WINDOW - 1>{},
-                    LineEnds{((taken_control >> (WINDOW - 2)) & 1) != 0, taken_cr, bare_lfs});
+        return width == WINDOW - 1 && take(std::integral_constant<unsigned, WINDOW - 1>{},
+                                           LineEnds{((control >> (WINDOW - 2)) & 1) != 0, crs, bare_lfs});
     }
 
     // The line-end test done in vectors, for kernels whose windows are 64 bytes
@@ -253,8 +249,9 @@ struct WindowOps {
     // begins with '#' or '@'. A line feed at at[0] is the window in front's to
     // tell, or the caller's. A window that ends with a CR takes it: the next
     // window begins with its line feed. Taken where it costs less than the
-    // masks and the loop over the CRs: with two vectors to a window, and
-    // where a kernel says so (IN_VECTORS of take_plain_windows).
+    // mask of the bytes below 0x20 and the loop over them: with two vectors
+    // to a window, and where a kernel says so (IN_VECTORS of
+    // take_plain_windows).
     static constexpr bool LINE_ENDS_IN_VECTORS = VECTORS == 2;
 
     // Two of the test's constants are read from memory where they are used

@@ -126,20 +126,10 @@ inline WindowBits window_bits(const unsigned char* at) {
     return bits;
 }
 
-// The CRs of `control` (bytes below 0x20) at `at`.
-inline std::uint64_t crs_among(const unsigned char* at, std::uint64_t control) {
-    std::uint64_t crs = 0;
-    for (std::uint64_t rest = control; rest != 0; rest &= rest - 1) {
-        const unsigned i = lowest_bit(rest);
-        crs |= at[i] == '\r' ? std::uint64_t{1} << i : 0;
-    }
-    return crs;
-}
-
 // The line ends of a window whose bytes below 0x20 are `control`, as the
-// line rules leave them (line_ends_pass): its width (64, or 63 where a CR
-// at its end is left to the next window; 0 where the rules must take it),
-// its CRs and its bare line feeds.
+// line rules leave them (line_ends_of): its width (64, or 63 where a CR at its
+// end is left to the next window; 0 where the rules must take it), its CRs
+// and its bare line feeds.
 struct WindowEnds {
     unsigned width;
     std::uint64_t crs;
@@ -148,17 +138,8 @@ struct WindowEnds {
 
 template <bool CONTROL_LINES>
 inline WindowEnds window_ends(const unsigned char* at, std::uint64_t control) {
-    WindowEnds ends{WINDOW, 0, 0};
-    if (control == 0) {
-        return ends;
-    }
-    ends.crs = crs_among(at, control);
-    const bool ok = (ends.crs >> (WINDOW - 1)) == 0
-                        ? line_ends_pass<CONTROL_LINES, true, WINDOW>(at, control, ends.crs, ends.bare_lfs)
-                        : line_ends_pass<CONTROL_LINES, true, WINDOW - 1>(at, control & low_bits(WINDOW - 1),
-                                                                          ends.crs & low_bits(WINDOW - 1),
-                                                                          ends.bare_lfs);
-    ends.width = !ok ? 0 : (ends.crs >> (WINDOW - 1)) == 0 ? WINDOW : WINDOW - 1;
+    WindowEnds ends{0, 0, 0};
+    ends.width = line_ends_of<CONTROL_LINES, true>(at, control, ends.crs, ends.bare_lfs);
     return ends;
 }
 
