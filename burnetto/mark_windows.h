@@ -109,8 +109,8 @@ struct MarkWindows : WindowOps<Ops> {
     static unsigned char* put_crs_before_marked(unsigned char* window_out, unsigned char* end, std::uint64_t lfs,
                                                 std::uint64_t boundaries) {
         // window_out moves up with each CR put.
-        for (; lfs != 0; lfs &= lfs - 1, ++window_out) {
-            const auto i = static_cast<unsigned>(Ops::lowest_bit(lfs));
+        for (std::uint64_t i = 0; lfs != 0; lfs = Ops::without_lowest(lfs, i), ++window_out) {
+            i = Ops::lowest_bit(lfs);
             // The boundaries up to i and at i, those above shifted out.
             const std::size_t markers_in_front = Ops::bit_count(boundaries << (WINDOW - 1 - i));
             unsigned char* const lf = window_out + i + markers_in_front;

@@ -284,8 +284,9 @@ struct ConvertWindows : WindowOps<Ops> {
     // window stands 64 bytes from the span's end at least).
     static unsigned char* put_crs_before(unsigned char* end, unsigned width, std::uint64_t lfs) {
         unsigned char* base = end - width;  // the window's output, moved up by the CRs put so far
-        for (; lfs != 0; lfs &= lfs - 1, ++base) {
-            unsigned char* const lf = base + Ops::lowest_bit(lfs);
+        for (std::uint64_t i = 0; lfs != 0; lfs = Ops::without_lowest(lfs, i), ++base) {
+            i = Ops::lowest_bit(lfs);
+            unsigned char* const lf = base + i;
             store_window(lf + 1, window_at(lf));
             *lf = '\r';
         }
