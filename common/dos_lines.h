@@ -45,8 +45,10 @@ constexpr bool is_cr_lf(const unsigned char* p, std::size_t i, std::size_t n) {
 // window's width, 64, or 63 where a CR at its end is left to the next window
 // (0: the line rules must take the window), with its CRs and its bare line
 // feeds in `crs` and `bare_lfs` (a bit each).
-// The test that every path of the block filters makes, over masks of its own
-// making: the bytes below 0x20 are few, and each is read where its bit is.
+// The test of the vector paths' masks route and of the portable path, each
+// over a mask of its own making (the line-end test in vectors gives what this
+// gives): the bytes below 0x20 are few, and each is read where its bit is,
+// a CR LF as two bytes at once.
 template <bool CONTROL_LINES, bool BARE_LFS>
 inline unsigned line_ends_of(const unsigned char* at, std::uint64_t control, std::uint64_t& crs,
                              std::uint64_t& bare_lfs) {
