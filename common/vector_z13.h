@@ -13,9 +13,10 @@
 namespace {
 
 // The operations in the compiler's generic vectors, which it makes into the
-// z13 vector instructions, and two of those instructions named (the sums
-// across the bytes that gather a mask). Byte i of a vector is the byte at
-// address i, as on the other targets.
+// z13 vector instructions, and a few of those instructions named (the
+// carry-less multiply that gathers a mask, the test under mask, the search
+// for equal bytes). Byte i of a vector is the byte at address i, as on the
+// other targets.
 struct Z13Ops : BitOps {
     using V = unsigned char __attribute__((vector_size(16)));
     using SignedV = signed char __attribute__((vector_size(16)));
@@ -56,30 +57,45 @@ struct Z13Ops : BitOps {
     // first equal bytes of two vectors.
     static unsigned first_set(V m) { return __builtin_s390_vfeeb(m, set1(0xFF))[7]; }
     static V at_most(V a, V b) { return reinterpret_cast<V>(a <= b); }
-    // The high bit of each byte, byte i at bit i: each byte's high bit made
-    // its whole byte, weighed by its place in its half, and each half's
-    // bytes summed into a doubleword.
-    static std::uint64_t mask(V v) {
-        const V weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        const V weighed = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & weights;
-        const Doublewords sums = __builtin_s390_vsumgf(__builtin_s390_vsumb(weighed, V{}), Words{});
-        return sums[0] | (sums[1] << 8);
+    // The high bits of a vector's bytes gathered by the carry-less multiply
+    // (the Galois field multiply sum of words): each byte's high bit made its
+    // whole byte and byte k of a word (from its most significant) cut to bit
+    // k, so that byte k's bit stands at 24 - 7k of its word. The multiplier
+    // 0x01010101 of the first word of each doubleword moves it to 24 + k, and
+    // 0x10101010 of the second to 28 + k; every other product of a bit lands
+    // at bit k (first word) or 4 + k (second) of another byte, so that the
+    // two words' sum, their exclusive or, holds the doubleword's 8 bits in
+    // bits 24 to 31, byte i at bit 24 + i, at address 4 of the doubleword.
+    static V gathered(V v) {
+        const V cut = {1, 2, 4, 8, 1, 2, 4, 8, 1, 2, 4, 8, 1, 2, 4, 8};
+        const Words by = {0x01010101, 0x10101010, 0x01010101, 0x10101010};
+        const V spread = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & cut;
+        return reinterpret_cast<V>(__builtin_s390_vgfmf(reinterpret_cast<Words>(spread), by));
     }
-    // mask of a whole window of four vectors at once: each half's weighed
-    // bytes summed as in mask, the eight sums (the low byte of each
-    // doubleword) gathered into one doubleword, whose first byte, at
-    // address 0, is the most significant.
+    // The high bit of each byte, byte i at bit i: the two doublewords' bytes
+    // of bits (addresses 4 and 12) put at addresses 7 and 6.
+    static std::uint64_t mask(V v) {
+        const V two = {16, 16, 16, 16, 16, 16, 12, 4, 16, 16, 16, 16, 16, 16, 16, 16};
+        return reinterpret_cast<Doublewords>(__builtin_shuffle(gathered(v), V{}, two))[0];
+    }
+    // mask of a whole window of four vectors at once: the eight bytes of bits
+    // put in one doubleword, the fourth vector's second at address 0, the
+    // most significant.
     static std::uint64_t mask_of_four(V a, V b, V c, V d) {
-        const V weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        auto sums = [&](V v) {
-            const V weighed = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & weights;
-            return reinterpret_cast<V>(__builtin_s390_vsumgf(__builtin_s390_vsumb(weighed, V{}), Words{}));
-        };
-        const V low_bytes = {7, 15, 23, 31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        const V first = __builtin_shuffle(sums(a), sums(b), low_bytes);
-        const V second = __builtin_shuffle(sums(c), sums(d), low_bytes);
-        const V all = __builtin_shuffle(first, second, V{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
-        return __builtin_bswap64(reinterpret_cast<Doublewords>(all)[0]);
+        const V two = {28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const V first = __builtin_shuffle(gathered(a), gathered(b), two);
+        const V second = __builtin_shuffle(gathered(c), gathered(d), two);
+        const V all = __builtin_shuffle(second, first, V{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
+        return reinterpret_cast<Doublewords>(all)[0];
+    }
+    // The lowest bit taken away by its index: g++ finds the turns of a loop
+    // that takes it as `mask & (mask - 1)` to be the mask's set bits, and
+    // counts them again behind the loop, by the scalar count of each byte's
+    // and their sum (the CRs put in front of LF text's line feeds, in
+    // instructions per byte: z13 burnetto 4.09 -> 3.84, tavagar 3.41 -> 3.26;
+    // z14 burnetto 4.04 -> 3.51, tavagar 3.17 -> 3.01).
+    static std::uint64_t without_lowest(std::uint64_t mask, std::uint64_t lowest) {
+        return mask & ~(std::uint64_t{1} << lowest);
     }
     static V table16(const std::uint8_t* t) { return load(t); }
     // The table twice over takes each index modulo 16; an index with its

@@ -25,14 +25,6 @@ struct Z14Ops : Z13Ops {
     static V greater(V a, V b) {
         return reinterpret_cast<V>(__builtin_s390_vchb(reinterpret_cast<SignedV>(a), reinterpret_cast<SignedV>(b)));
     }
-    // The lowest bit taken away by its index: g++ finds the turns of a loop
-    // that takes it as `mask & (mask - 1)` to be the mask's set bits, and
-    // counts them again behind the loop, by the scalar count of each byte's
-    // and their sum (the CRs put in front of LF text's line feeds: burnetto
-    // 4.04 -> 3.51, tavagar 3.17 -> 3.01 instructions per byte).
-    static std::uint64_t without_lowest(std::uint64_t mask, std::uint64_t lowest) {
-        return mask & ~(std::uint64_t{1} << lowest);
-    }
     // The set bits of a mask by the vector count of a doubleword's bits,
     // where z13's count is of each byte's, summed by shifts and adds (three
     // instructions for eight: wimbrel 3.56 -> 3.52, burnetto's LF text 4.07
