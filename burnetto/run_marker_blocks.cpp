@@ -54,13 +54,12 @@ inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t 
     while (k + WINDOW + 16 <= n) {
         const unsigned char* const at = p + k;
         const WindowBits bits = window_bits<false>(at);
-        const WindowEnds ends = window_ends<false>(at, bits.control);
-        if (ends.width == 0) {
+        std::uint64_t crs = 0;
+        std::uint64_t bare_lfs = 0;
+        const unsigned width = line_ends_of<false, true>(at, bits.control, crs, bare_lfs);
+        if (width == 0) {
             break;
         }
-        const unsigned width = ends.width;
-        const std::uint64_t crs = ends.crs;
-        const std::uint64_t bare_lfs = ends.bare_lfs;
         const std::uint64_t in_width = low_bits(width);
         const PairBits pairs = resolve_pairs(bits.lead_ranges & in_width, trail);
         // A lead byte in front of a CR or a bare line feed: the line rules

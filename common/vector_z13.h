@@ -78,15 +78,21 @@ struct Z13Ops : BitOps {
         const V two = {16, 16, 16, 16, 16, 16, 12, 4, 16, 16, 16, 16, 16, 16, 16, 16};
         return reinterpret_cast<Doublewords>(__builtin_shuffle(gathered(v), V{}, two))[0];
     }
-    // mask of a whole window of four vectors at once: the eight bytes of bits
-    // put in one doubleword, the fourth vector's second at address 0, the
-    // most significant.
-    static std::uint64_t mask_of_four(V a, V b, V c, V d) {
-        const V two = {28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        const V first = __builtin_shuffle(gathered(a), gathered(b), two);
-        const V second = __builtin_shuffle(gathered(c), gathered(d), two);
+    // The 16 bits of each of four vectors' gathered bits, whose two bytes
+    // `two` takes from a pair of them (the second's first, the more
+    // significant byte of each first), put behind each other in one
+    // doubleword, the fourth vector's at address 0, the most significant.
+    static std::uint64_t four_in_one(V a, V b, V c, V d, V two) {
+        const V first = __builtin_shuffle(a, b, two);
+        const V second = __builtin_shuffle(c, d, two);
         const V all = __builtin_shuffle(second, first, V{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
         return reinterpret_cast<Doublewords>(all)[0];
+    }
+    // mask of a whole window of four vectors at once: the bytes of bits at
+    // addresses 12 and 4 of each.
+    static std::uint64_t mask_of_four(V a, V b, V c, V d) {
+        return four_in_one(gathered(a), gathered(b), gathered(c), gathered(d),
+                           V{28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
     // The lowest bit taken away by its index: g++ finds the turns of a loop
     // that takes it as `mask & (mask - 1)` to be the mask's set bits, and

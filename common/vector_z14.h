@@ -41,15 +41,11 @@ struct Z14Ops : Z13Ops {
     }
     // The high bit of each byte, byte i at bit i.
     static std::uint64_t mask(V v) { return reinterpret_cast<Doublewords>(high_bits_of(v))[0]; }
-    // mask of a whole window of four vectors at once: the 16 bits of each
-    // (the last two bytes of doubleword 0, at addresses 6 and 7) put behind
-    // each other, the fourth vector's first, as the doubleword holds them.
+    // mask of a whole window of four vectors at once: the 16 bits of each at
+    // addresses 6 and 7 of doubleword 0.
     static std::uint64_t mask_of_four(V a, V b, V c, V d) {
-        const V two = {22, 23, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        const V first = __builtin_shuffle(high_bits_of(a), high_bits_of(b), two);
-        const V second = __builtin_shuffle(high_bits_of(c), high_bits_of(d), two);
-        const V all = __builtin_shuffle(second, first, V{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
-        return reinterpret_cast<Doublewords>(all)[0];
+        return four_in_one(high_bits_of(a), high_bits_of(b), high_bits_of(c), high_bits_of(d),
+                           V{22, 23, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
 };
 

@@ -126,21 +126,4 @@ inline WindowBits window_bits(const unsigned char* at) {
     return bits;
 }
 
-// The line ends of a window whose bytes below 0x20 are `control`, as the
-// line rules leave them (line_ends_of): its width (64, or 63 where a CR at its
-// end is left to the next window; 0 where the rules must take it), its CRs
-// and its bare line feeds.
-struct WindowEnds {
-    unsigned width;
-    std::uint64_t crs;
-    std::uint64_t bare_lfs;
-};
-
-template <bool CONTROL_LINES>
-inline WindowEnds window_ends(const unsigned char* at, std::uint64_t control) {
-    WindowEnds ends{0, 0, 0};
-    ends.width = line_ends_of<CONTROL_LINES, true>(at, control, ends.crs, ends.bare_lfs);
-    return ends;
-}
-
 }  // namespace word_ops

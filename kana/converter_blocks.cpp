@@ -91,11 +91,12 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
             break;
         }
         const WindowBits bits = window_bits<true, SPAN_FIRST, SPAN_END>(at);
-        const WindowEnds ends = window_ends<true>(at, bits.control);
-        if (ends.width == 0) {
+        std::uint64_t crs = 0;
+        std::uint64_t bare_lfs = 0;
+        const unsigned width = line_ends_of<true, true>(at, bits.control, crs, bare_lfs);
+        if (width == 0) {
             break;
         }
-        const unsigned width = ends.width;
         const std::uint64_t control = bits.control & low_bits(width);
         // The whole window, a 63-byte window's last byte too, which the
         // next window writes over.
@@ -111,7 +112,7 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
         }
         // A CR in front of each bare line feed, the first's first.
         std::size_t put = 0;
-        for (std::uint64_t rest = ends.bare_lfs; rest != 0; rest &= rest - 1, ++put) {
+        for (std::uint64_t rest = bare_lfs; rest != 0; rest &= rest - 1, ++put) {
             unsigned char* const lf = o + lowest_bit(rest) + put;
             std::memmove(lf + 1, lf, width + put - static_cast<std::size_t>(lf - o));
             *lf = '\r';
