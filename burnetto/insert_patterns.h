@@ -40,14 +40,16 @@ constexpr std::array<InsertPattern, 256> insert_patterns() {
 inline constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = insert_patterns<8>();
 
 // For a lookup over two vectors, a window's 16 bytes and 16 markers: the
-// group of its first 8 bytes by the pattern, that of its second 8 bytes by
-// the pattern plus 8 (which keeps a marker's index among the markers'). The
-// patterns and the lengths in arrays of their own, so that a load finds an
-// entry by the pattern's place alone (in one struct, g++ found the lengths
-// from the patterns' address and an offset: arm64 burnetto 3.03 -> 3.23
-// instructions per byte).
+// group of its first 8 bytes by the pattern (of[0]), that of its second 8
+// bytes by the pattern plus 8 (of[1]; the markers' indexes, 16 and up, stay
+// among the markers', and those of 0x80 past both vectors). The second half
+// in a table of its own rather than added to the first: arm64 burnetto
+// 2.51 -> 2.43 instructions per byte, s390x z14 3.30 -> 3.28. The patterns and the lengths in arrays of
+// their own, so that a load finds an entry by the pattern's place alone (in
+// one struct, g++ found the lengths from the patterns' address and an
+// offset: arm64 burnetto 3.03 -> 3.23 instructions per byte).
 struct SourcesOverTwo {
-    alignas(16) unsigned char of[256][16];
+    alignas(16) unsigned char of[2][256][16];
 };
 struct LengthsOverTwo {
     unsigned char of[256];
@@ -57,7 +59,9 @@ inline constexpr SourcesOverTwo OVER_TWO_SOURCES = [] {
     SourcesOverTwo sources{};
     for (unsigned bits = 0; bits < 256; ++bits) {
         for (unsigned i = 0; i < 16; ++i) {
-            sources.of[bits][i] = PATTERNS_OVER_TWO[bits].source[i];
+            const unsigned char from = PATTERNS_OVER_TWO[bits].source[i];
+            sources.of[0][bits][i] = from;
+            sources.of[1][bits][i] = static_cast<unsigned char>(from + 8);
         }
     }
     return sources;

@@ -17,7 +17,7 @@ struct NeonInsert {
         unsigned char* dst = out;
         for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
             const std::size_t bits = boundaries & 0xFF;
-            vst1q_u8(dst, vqtbl2q_u8(uint8x16x2_t{{vld1q_u8(window + g), markers}}, vld1q_u8(OVER_TWO_SOURCES.of[bits])));
+            vst1q_u8(dst, vqtbl2q_u8(uint8x16x2_t{{vld1q_u8(window + g), markers}}, vld1q_u8(OVER_TWO_SOURCES.of[0][bits])));
             dst += OVER_TWO_LENGTHS.of[bits];
         }
         // A last group shorter than 8 bytes has no markers behind its end.
@@ -31,8 +31,7 @@ struct NeonInsert {
             const uint8x16x2_t source{{w.v[q], markers}};
             for (unsigned h = 0; h < 2; ++h) {
                 const std::size_t bits = (boundaries >> (8 * (2 * q + h))) & 0xFF;
-                const uint8x16_t p = vld1q_u8(OVER_TWO_SOURCES.of[bits]);
-                vst1q_u8(dst, vqtbl2q_u8(source, h == 0 ? p : vaddq_u8(p, vdupq_n_u8(8))));
+                vst1q_u8(dst, vqtbl2q_u8(source, vld1q_u8(OVER_TWO_SOURCES.of[h][bits])));
                 dst += OVER_TWO_LENGTHS.of[bits];
             }
         }

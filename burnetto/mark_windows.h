@@ -145,7 +145,7 @@ struct MarkWindows : WindowOps<Ops> {
         // stands in front of one of its CRs or bare line feeds (the line rules
         // put a CR between the two).
         // Inlined into the window loop (see convert_windows.h).
-        auto mark = [&](const unsigned char*, const Window& w, std::uint64_t, const LineEnds& ends,
+        auto mark = [&](const unsigned char* at, const Window& w, std::uint64_t, const LineEnds& ends,
                         auto width) __attribute__((always_inline)) {
             const PairBits pairs =
                 resolve_pairs(bits_where(w, [&](V v) { return lead_range_bytes(v, leads); }), trail);
@@ -162,7 +162,12 @@ struct MarkWindows : WindowOps<Ops> {
                 store_window(o, w);
                 o += width;
             } else {
-                o += Insert::window(o, w, width, boundaries, markers);
+                if constexpr (W::IN_BYTE_ORDER) {
+                    o += Insert::window(o, w, width, boundaries, markers);
+                } else {
+                    // The insertion moves bytes within vectors, in their order.
+                    o += Insert::window(o, W::window_in_order_at(at), width, boundaries, markers);
+                }
             }
             // A CR in front of each bare line feed, behind the marker that
             // closes a run there: the first line feed's first.

@@ -19,8 +19,7 @@ struct PermuteInsert {
     // permute takes an index modulo 32; the lanes past the bytes out are
     // written over.
     static V group_with_markers(V v, V markers, unsigned half, std::size_t bits) {
-        const V p = Ops::load(OVER_TWO_SOURCES.of[bits]);
-        return __builtin_shuffle(v, markers, half == 0 ? p : p + 8);
+        return __builtin_shuffle(v, markers, Ops::load(OVER_TWO_SOURCES.of[half][bits]));
     }
     static std::size_t bytes(unsigned char* out, const unsigned char* window, unsigned width, std::uint64_t boundaries,
                              unsigned char marker) {

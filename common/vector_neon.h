@@ -45,6 +45,12 @@ struct NeonOps : BitOps {
         return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(m), 4)), 0);
     }
     static bool any(V m) { return nibbles(m) != 0; }
+    // Whether any byte of `v` has a bit set, of any value: the greatest of
+    // its words (as the greatest of its bytes, the value took a test of its
+    // low byte of its own).
+    static bool any_bit(V v) { return vmaxvq_u32(vreinterpretq_u32_u8(v)) != 0; }
+    // The greatest byte of `v`, unsigned.
+    static unsigned greatest(V v) { return vmaxvq_u8(v); }
     static unsigned first_set(V m) { return static_cast<unsigned>(__builtin_ctzll(nibbles(m))) / 4; }
     static V at_most(V a, V b) { return vcleq_u8(a, b); }
     // The high bit of each byte, byte i at bit i: each byte's high bit made
@@ -54,15 +60,31 @@ struct NeonOps : BitOps {
         const V weighed = vandq_u8(vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7)), vld1q_u8(weights));
         return vaddv_u8(vget_low_u8(weighed)) | (static_cast<std::uint64_t>(vaddv_u8(vget_high_u8(weighed))) << 8);
     }
-    // mask of a whole window of four vectors at once: the bytes weighed as
-    // in mask, and added in pairs three times over, so that byte k of the
-    // result is the mask of bytes 8k to 8k + 7.
+    // A window of four vectors taken apart by its bytes' places, as the
+    // four-register load and store lay it out: vector k holds bytes k, k + 4,
+    // k + 8, ... of its 64, and one instruction loads or stores the whole
+    // window. The operations of single vectors work on it byte by byte as
+    // on any; mask_of_four and bytes_of_bits below keep bit i for byte i of
+    // the window, and where a kernel needs a window's bytes in their order
+    // it reads them from memory (window_ops.h). Against four vectors in
+    // the bytes' order, whose masks took weights and three pairwise adds,
+    // measured in instructions per byte under qemu-aarch64: wimbrel
+    // 2.72 -> 2.39, tavagar 2.16 -> 2.04, burnetto 2.91 -> 2.79.
+    static void load_four(const unsigned char* p, V (&v)[4]) {
+        const uint8x16x4_t x = vld4q_u8(p);
+        for (unsigned k = 0; k < 4; ++k) {
+            v[k] = x.val[k];
+        }
+    }
+    static void store_four(unsigned char* p, const V (&v)[4]) { vst4q_u8(p, uint8x16x4_t{{v[0], v[1], v[2], v[3]}}); }
+    // mask of a window of four vectors so laid out: each vector's high bits
+    // shifted in under those of the next, so that byte j holds the four
+    // bits of bytes 4j to 4j + 3 twice, high and low, and each pair of
+    // bytes narrowed to the nibbles of its two groups: bit 4j + k is byte
+    // j of vector k.
     static std::uint64_t mask_of_four(V a, V b, V c, V d) {
-        static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        const V w = vld1q_u8(weights);
-        auto weigh = [&](V v) { return vandq_u8(vcltzq_s8(vreinterpretq_s8_u8(v)), w); };
-        const V sum = vpaddq_u8(vpaddq_u8(weigh(a), weigh(b)), vpaddq_u8(weigh(c), weigh(d)));
-        return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
+        const V four = vsriq_n_u8(vsriq_n_u8(d, c, 1), vsriq_n_u8(b, a, 1), 2);
+        return nibbles(vsriq_n_u8(four, four, 4));
     }
     static V table16(const std::uint8_t* t) { return vld1q_u8(t); }
     static V shuffle(V table, V index) { return vqtbl1q_u8(table, vandq_u8(index, vdupq_n_u8(0x8F))); }
@@ -74,29 +96,26 @@ struct NeonOps : BitOps {
         return vqtbl4q_u8(uint8x16x4_t{{vld1q_u8(table), vld1q_u8(table + 16), vld1q_u8(table + 32), vld1q_u8(table + 48)}},
                           index);
     }
-    // All ones in each byte of vector q of a window whose bit is set in
-    // `bits`, one bit for each byte of the window: the bits in each byte of
-    // a vector, bytes 2q and 2q + 1 of them spread over vector q by a table
-    // lookup, and each byte's bit tested. Taking the two bytes out one by
-    // one cost 24 instructions a window against 9 (wimbrel 3.58 -> 3.33
-    // instructions per byte under qemu-aarch64).
+    // All ones in each byte of vector q of a window (laid out as above)
+    // whose bit is set in `bits`, one bit for each byte of the window: byte j
+    // of every vector is of the bits' byte j / 2, and of its bit 4 (j % 2) +
+    // q, so that one table lookup spreads the bits' bytes for all four
+    // vectors and each tests its own bits.
     struct BitsConstants {
-        V bit;
-        V spread[4];
+        V spread;
+        V bit[4];
     };
     static BitsConstants bits_constants() {
-        static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        static constexpr std::uint8_t spread[4][16] = {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},
-                                                        {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
-                                                        {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5},
-                                                        {6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
-        return {held(vld1q_u8(weights)),
-                {held(vld1q_u8(spread[0])), held(vld1q_u8(spread[1])), held(vld1q_u8(spread[2])),
-                 held(vld1q_u8(spread[3]))}};
+        static constexpr std::uint8_t spread[16] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
+        static constexpr std::uint8_t bits[4][16] = {{1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16},
+                                                      {2, 32, 2, 32, 2, 32, 2, 32, 2, 32, 2, 32, 2, 32, 2, 32},
+                                                      {4, 64, 4, 64, 4, 64, 4, 64, 4, 64, 4, 64, 4, 64, 4, 64},
+                                                      {8, 128, 8, 128, 8, 128, 8, 128, 8, 128, 8, 128, 8, 128, 8, 128}};
+        return {held(vld1q_u8(spread)),
+                {held(vld1q_u8(bits[0])), held(vld1q_u8(bits[1])), held(vld1q_u8(bits[2])), held(vld1q_u8(bits[3]))}};
     }
     static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
-        const V x = vreinterpretq_u8_u64(vdupq_n_u64(bits));
-        return vtstq_u8(vqtbl1q_u8(x, c.spread[q]), c.bit);
+        return vtstq_u8(vqtbl1q_u8(vreinterpretq_u8_u64(vdupq_n_u64(bits)), c.spread), c.bit[q]);
     }
 };
 

@@ -82,6 +82,45 @@ constexpr bool control_line_starts_are_the_rule() {
 }
 static_assert(control_line_starts_are_the_rule());
 
+// The bytes below 0x20 as the line-end test sees them where a window's
+// bytes are looked up in 32 at once (`lookup32`, which gives 0 for the bytes
+// from 0x20 on): a CR all ones, a line feed and any other byte below 0x20
+// bits of their own. Each held against the byte mask of the line feeds
+// behind it (exclusive or), a byte gives a bit of LINE_END_FAULTS exactly
+// where the window is not plain there: a CR without a line feed behind it,
+// a byte but a CR in front of a line feed, or a byte below 0x20 but a CR or a
+// line feed; the bits are the top two, so that a fault is a byte of
+// LINE_END_FAULT_LEAST and up. A CR's high bit is its bit of the window's CRs.
+constexpr unsigned char LINE_END_CLASS_CR = 0xFF;
+constexpr unsigned char LINE_END_CLASS_LF = 0x01;
+constexpr unsigned char LINE_END_CLASS_OTHER = 0x40;
+constexpr unsigned char LINE_END_FAULTS = 0xC0;
+constexpr unsigned char LINE_END_FAULT_LEAST = 0x40;
+static_assert(LINE_END_FAULTS == static_cast<unsigned char>(~(LINE_END_FAULT_LEAST - 1)));
+
+constexpr std::array<std::uint8_t, 32> line_end_classes() {
+    std::array<std::uint8_t, 32> classes{};
+    for (unsigned b = 0; b < 32; ++b) {
+        classes[b] = b == '\r' ? LINE_END_CLASS_CR : b == '\n' ? LINE_END_CLASS_LF : LINE_END_CLASS_OTHER;
+    }
+    return classes;
+}
+alignas(16) inline constexpr std::array<std::uint8_t, 32> LINE_END_CLASSES = line_end_classes();
+
+constexpr bool line_end_classes_are_the_rule() {
+    for (unsigned b = 0; b < 256; ++b) {
+        const unsigned char c = b < 32 ? LINE_END_CLASSES[b] : 0;
+        for (const bool lf_behind : {false, true}) {
+            const bool plain = (b == '\r') == lf_behind && (b >= 0x20 || b == '\r' || b == '\n');
+            if ((((c ^ (lf_behind ? 0xFF : 0)) & LINE_END_FAULTS) == 0) != plain || ((c & 0x80) != 0) != (b == '\r')) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(line_end_classes_are_the_rule());
+
 template <typename Ops>
 struct WindowOps {
     using V = typename Ops::V;
@@ -93,7 +132,39 @@ struct WindowOps {
         V v[VECTORS];
     };
 
+    // Whether vector q of a window holds its bytes 16q to 16q + 15 in their
+    // order, or the target lays a window out its own way (NEON's load_four):
+    // a window's masks and bytes_of_bits keep bit i for byte i either way,
+    // and a kernel takes a window's vectors, and those of the windows one or
+    // two bytes behind it, through window_at and store_window alone.
+    static constexpr bool IN_BYTE_ORDER = !requires(const unsigned char* p, V (&v)[VECTORS]) { Ops::load_four(p, v); };
+    static_assert(IN_BYTE_ORDER || (VECTORS == 4 && requires(V v) { Ops::mask_of_four(v, v, v, v); }),
+                  "a window laid out its own way has the masks of its layout");
+
     static Window window_at(const unsigned char* at) {
+        Window w;
+        if constexpr (IN_BYTE_ORDER) {
+            for (unsigned q = 0; q < VECTORS; ++q) {
+                w.v[q] = Ops::load(at + Ops::LANES * q);
+            }
+        } else {
+            Ops::load_four(at, w.v);
+        }
+        return w;
+    }
+
+    // Vector q of the window at `at`, read alone where the target can.
+    static V vector_at(const unsigned char* at, unsigned q) {
+        if constexpr (IN_BYTE_ORDER) {
+            return Ops::load(at + Ops::LANES * q);
+        } else {
+            return window_at(at).v[q];
+        }
+    }
+
+    // The window at `at` in vectors of its bytes in their order, whatever
+    // the target's layout, for a kernel that moves its bytes within vectors.
+    static Window window_in_order_at(const unsigned char* at) {
         Window w;
         for (unsigned q = 0; q < VECTORS; ++q) {
             w.v[q] = Ops::load(at + Ops::LANES * q);
@@ -120,8 +191,12 @@ struct WindowOps {
         return p;
     }
     static void store_window(unsigned char* out, const Window& w) {
-        for (unsigned q = 0; q < VECTORS; ++q) {
-            Ops::store(out + Ops::LANES * q, w.v[q]);
+        if constexpr (IN_BYTE_ORDER) {
+            for (unsigned q = 0; q < VECTORS; ++q) {
+                Ops::store(out + Ops::LANES * q, w.v[q]);
+            }
+        } else {
+            Ops::store_four(out, w.v);
         }
     }
 
@@ -258,9 +333,19 @@ struct WindowOps {
     // (see bytes_by_32), from the kernel's block of window_constant_bytes.
     // Those compared with bytes read at at + 1 and at + 2, which are the
     // operands from memory there, are the kernel's to hold.
+    // Where the target looks up 32 bytes at once, and no control line is
+    // looked for, the test takes the window's bytes below 0x20 by one lookup
+    // of LINE_END_CLASSES a vector; the window that it does not find plain
+    // goes through the compares below, which tell the bare line feeds (as
+    // measured in instructions per byte, burnetto on NEON: 2.79 -> 2.51).
+    template <bool CONTROL_LINES>
+    static constexpr bool LINE_ENDS_BY_CLASSES =
+        !CONTROL_LINES && requires(V v) { Ops::any_bit(v); Ops::greatest(v); Ops::lookup32(v, v, v); };
+
     struct LineEndConstants {
         V line_feed;
         V line_starts;  // '@' at 0, '#' at 3, 0x80 elsewhere: a byte matches its entry only there
+        V classes[2];   // LINE_END_CLASSES, where the test takes them
         const unsigned char* in_memory;  // 32 bytes 0x1F, then 32 CRs
     };
 
@@ -268,9 +353,14 @@ struct WindowOps {
     static LineEndConstants line_end_constants(const unsigned char* constants) {
         if constexpr (CONTROL_LINES) {
             static_assert(O::HAS_SHUFFLE, "the control-line starts are found by a byte shuffle");
-            return {O::set1('\n'), O::held(O::table16(CONTROL_LINE_STARTS)), constants + LINE_END_CONSTANTS_AT};
+            return {O::set1('\n'), O::held(O::table16(CONTROL_LINE_STARTS)), {O::zero(), O::zero()},
+                    constants + LINE_END_CONSTANTS_AT};
+        } else if constexpr (LINE_ENDS_BY_CLASSES<CONTROL_LINES>) {
+            return {O::set1('\n'), O::zero(),
+                    {O::held(O::table16(LINE_END_CLASSES.data())), O::held(O::table16(LINE_END_CLASSES.data() + 16))},
+                    constants + LINE_END_CONSTANTS_AT};
         } else {
-            return {O::set1('\n'), O::zero(), constants + LINE_END_CONSTANTS_AT};
+            return {O::set1('\n'), O::zero(), {O::zero(), O::zero()}, constants + LINE_END_CONSTANTS_AT};
         }
     }
 
@@ -278,6 +368,52 @@ struct WindowOps {
     template <typename O = Ops>
     static typename O::V control_line_starts(typename O::V start, const LineEndConstants& t) {
         return O::equal(O::shuffle(t.line_starts, start), start);
+    }
+
+    // A window without line ends: the next must not begin with a line feed
+    // that it would take for the end of a CR LF.
+    template <bool BARE_LFS>
+    [[gnu::always_inline]] static bool without_line_ends(const unsigned char* at, LineEnds& ends, bool& bare_next) {
+        if (at[WINDOW] == '\n') {
+            if (!BARE_LFS) {
+                return false;
+            }
+            bare_next = true;
+        } else {
+            bare_next = false;
+        }
+        ends = LineEnds{false, 0, 0};
+        return true;
+    }
+
+    // What the test by LINE_END_CLASSES tells of a window: plain, not plain,
+    // or not yet (a fault that may be a bare line feed, which the compares
+    // of line_ends_plain tell).
+    enum class Told { plain, not_plain, not_yet };
+
+    template <bool BARE_LFS>
+    [[gnu::always_inline]] static Told line_ends_by_classes(const unsigned char* at, const Window& w,
+                                                            const LineEndConstants& t, LineEnds& ends, bool& bare_next) {
+        Window classes;
+        V any_control = Ops::zero();
+        for (unsigned q = 0; q < VECTORS; ++q) {
+            classes.v[q] = Ops::lookup32(t.classes[0], t.classes[1], w.v[q]);
+            any_control = q == 0 ? classes.v[q] : Ops::either(any_control, classes.v[q]);
+        }
+        if (!Ops::any_bit(any_control)) [[unlikely]] {
+            return without_line_ends<BARE_LFS>(at, ends, bare_next) ? Told::plain : Told::not_plain;
+        }
+        V faults = Ops::zero();
+        for (unsigned q = 0; q < VECTORS; ++q) {
+            const V fault = Ops::exclusive(classes.v[q], Ops::equal(vector_at(at + 1, q), t.line_feed));
+            faults = q == 0 ? fault : Ops::either(faults, fault);
+        }
+        if (Ops::greatest(faults) < LINE_END_FAULT_LEAST) [[likely]] {
+            ends = LineEnds{false, bits_of(classes), BARE_LFS && bare_next ? 1U : 0U};
+            bare_next = false;
+            return Told::plain;
+        }
+        return BARE_LFS ? Told::not_yet : Told::not_plain;
     }
 
     // The window's CRs and bare line feeds come in `ends` (a kernel that does
@@ -294,6 +430,11 @@ struct WindowOps {
     [[gnu::always_inline]] static bool line_ends_plain(const unsigned char* at, const Window& w,
                                                        const LineEndConstants& t, LineEnds& ends, bool& bare_next,
                                                        const unsigned char*& stop) {
+        if constexpr (LINE_ENDS_BY_CLASSES<CONTROL_LINES>) {
+            if (const Told told = line_ends_by_classes<BARE_LFS>(at, w, t, ends, bare_next); told != Told::not_yet) {
+                return told == Told::plain;
+            }
+        }
         V control[VECTORS];
         V any_control = Ops::zero();
         for (unsigned q = 0; q < VECTORS; ++q) {
@@ -302,18 +443,7 @@ struct WindowOps {
         }
         const bool bare_first = BARE_LFS && bare_next;
         if (!Ops::any(any_control)) [[unlikely]] {
-            // No line ends in the window: the next must not begin with a line
-            // feed that it would take for the end of a CR LF.
-            if (at[WINDOW] == '\n') {
-                if (!BARE_LFS) {
-                    return false;
-                }
-                bare_next = true;
-            } else {
-                bare_next = false;
-            }
-            ends = LineEnds{false, 0, 0};
-            return true;
+            return without_line_ends<BARE_LFS>(at, ends, bare_next);
         }
         // A CR without its line feed, or a line feed without its CR (a bare one
         // where BARE_LFS), in `pairs`; any other byte below 0x20 and a control
@@ -328,14 +458,14 @@ struct WindowOps {
             const V cr = Ops::equal(v, Ops::load(t.in_memory + 32));
             cr_bytes.v[q] = cr;
             const V lf = Ops::equal(v, t.line_feed);
-            const V lf_next = Ops::equal(Ops::load(at + Ops::LANES * q + 1), t.line_feed);
+            const V next = vector_at(at + 1, q);  // each byte's next
+            const V lf_next = Ops::equal(next, t.line_feed);
             pairs.v[q] = Ops::exclusive(cr, lf_next);
             V other = Ops::but_not(Ops::either(cr, lf), control[q]);
             if constexpr (CONTROL_LINES && BARE_LFS) {
-                const V start = Ops::load(at + Ops::LANES * q + 1);
-                other = Ops::either(other, Ops::both(lf, control_line_starts(start, t)));
+                other = Ops::either(other, Ops::both(lf, control_line_starts(next, t)));
             } else if constexpr (CONTROL_LINES) {
-                const V start = Ops::load(at + Ops::LANES * q + 2);
+                const V start = vector_at(at + 2, q);
                 other = Ops::either(other, Ops::both(cr, control_line_starts(start, t)));
             }
             others.v[q] = other;
@@ -397,7 +527,7 @@ struct WindowOps {
             const V lf = Ops::equal(v, t.line_feed);
             V fault = Ops::but_not(lf, control);
             if constexpr (CONTROL_LINES) {
-                fault = Ops::either(fault, Ops::both(lf, control_line_starts(Ops::load(at + Ops::LANES * q + 1), t)));
+                fault = Ops::either(fault, Ops::both(lf, control_line_starts(vector_at(at + 1, q), t)));
             }
             faults = q == 0 ? fault : Ops::either(faults, fault);
             lfs.v[q] = lf;

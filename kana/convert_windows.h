@@ -247,15 +247,13 @@ struct ConvertWindows : WindowOps<Ops> {
                                                                const typename Ops::BitsConstants& to_bytes,
                                                                const unsigned char* constants) {
         const unsigned char* const put = unseen(o);  // read again, not taken for what was stored
-        V converted[VECTORS];
+        Window converted;
         for (unsigned q = 0; q < VECTORS; ++q) {
-            const V v = Ops::load(at + Ops::LANES * q);
+            const V v = W::vector_at(at, q);
             const V offsets = Ops::both(Ops::bytes_of_bits(singles, q, to_bytes), katakana_offsets(v, tables, constants));
-            converted[q] = Ops::add(LETTERS ? Ops::load(put + Ops::LANES * q) : v, offsets);
+            converted.v[q] = Ops::add(LETTERS ? W::vector_at(put, q) : v, offsets);
         }
-        for (unsigned q = 0; q < VECTORS; ++q) {
-            Ops::store(o + Ops::LANES * q, converted[q]);
-        }
+        store_window(o, converted);
     }
 
     // The same out of the window loop, where the tables are looked up in 64
@@ -269,10 +267,15 @@ struct ConvertWindows : WindowOps<Ops> {
         put_katakana_in_vectors<LETTERS>(at, o, tables, singles, to_bytes, constants);
     }
 
-    // Vector q of the window at `at`: with 16-byte vectors read again, since
-    // the sixteen registers hold the loop's constants and the tables.
+    // Vector q of the window at `at`: with 16-byte vectors in the bytes'
+    // order read again, since the sixteen registers of x86 hold the loop's
+    // constants and the tables (NEON has 32).
     static V window_vector(const unsigned char* at, const Window& w, unsigned q) {
-        return VECTORS > 2 ? Ops::load(at + Ops::LANES * q) : w.v[q];
+        if constexpr (VECTORS > 2 && W::IN_BYTE_ORDER) {
+            return Ops::load(at + Ops::LANES * q);
+        } else {
+            return w.v[q];
+        }
     }
 
     // Puts a CR in front of each of the line feeds `lfs` among the `width`
@@ -335,11 +338,21 @@ struct ConvertWindows : WindowOps<Ops> {
                     // Second bytes keep their value (lead bytes no table changes),
                     // without a test for none: the masks of none cost less than
                     // the branch's registers.
+                    // Each vector stored as it is made where a vector is 16 of
+                    // the window's bytes in their order (made all first, AVX2
+                    // wimbrel cost 2.02 -> 2.43 instructions per byte).
+                    Window converted;
                     for (unsigned q = 0; q < VECTORS; ++q) {
                         const V v = window_vector(at, w, q);
                         const V trails = Ops::bytes_of_bits(pairs.trails, q, to_bytes);
                         const V offsets = Ops::but_not(trails, letter_offsets(v, letters));
-                        Ops::store(o + Ops::LANES * q, Ops::add(v, offsets));
+                        converted.v[q] = Ops::add(v, offsets);
+                        if constexpr (W::IN_BYTE_ORDER) {
+                            Ops::store(o + Ops::LANES * q, converted.v[q]);
+                        }
+                    }
+                    if constexpr (!W::IN_BYTE_ORDER) {
+                        store_window(o, converted);
                     }
                 } else {
                     store_window(o, w);
