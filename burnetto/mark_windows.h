@@ -115,9 +115,9 @@ struct MarkWindows : WindowOps<Ops> {
             const std::size_t markers_in_front = Ops::bit_count(boundaries << (WINDOW - 1 - i));
             unsigned char* const lf = window_out + i + markers_in_front;
             if (end - lf > static_cast<std::ptrdiff_t>(WINDOW)) {
-                store_window(lf + 1 + WINDOW, window_at(lf + WINDOW));
+                W::move_window(lf + 1 + WINDOW, lf + WINDOW);
             }
-            store_window(lf + 1, window_at(lf));
+            W::move_window(lf + 1, lf);
             *lf = '\r';
             ++end;
         }

@@ -45,12 +45,9 @@ struct NeonOps : BitOps {
         return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(m), 4)), 0);
     }
     static bool any(V m) { return nibbles(m) != 0; }
-    // Whether any byte of `v` has a bit set, of any value: the greatest of
-    // its words (as the greatest of its bytes, the value took a test of its
-    // low byte of its own).
-    static bool any_bit(V v) { return vmaxvq_u32(vreinterpretq_u32_u8(v)) != 0; }
-    // The greatest byte of `v`, unsigned.
-    static unsigned greatest(V v) { return vmaxvq_u8(v); }
+    // Whether any byte of `v` is `least` or greater, unsigned: by the
+    // greatest of its bytes.
+    static bool any_at_least(V v, unsigned char least) { return vmaxvq_u8(v) >= least; }
     static unsigned first_set(V m) { return static_cast<unsigned>(__builtin_ctzll(nibbles(m))) / 4; }
     static V at_most(V a, V b) { return vcleq_u8(a, b); }
     // The high bit of each byte, byte i at bit i: each byte's high bit made

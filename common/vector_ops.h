@@ -14,9 +14,9 @@
 // bytes of `a` no greater than those of `b`, unsigned. Where HAS_SHUFFLE,
 // `shuffle` gives entry index % 16 of a 16-entry table, 0 for an index with
 // its high bit set; where HAS_WIDE_LOOKUP, `lookup32` and `lookup64` look
-// up 32 or 64 bytes at once; where a target has them, `any_bit` tells
-// whether any byte has any bit set, `greatest` gives the greatest byte, and
-// `load_four` and `store_four` load and store a window of four vectors laid
+// up 32 or 64 bytes at once; where a target has them, `any_at_least(v, b)`
+// tells whether any byte of v is b or greater (unsigned, b a power of two),
+// and `load_four` and `store_four` load and store a window of four vectors laid
 // out the target's own way (its masks keep bit i for byte i). window_ops.h
 // builds the kernels' window loop on them.
 //

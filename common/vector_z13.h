@@ -53,10 +53,18 @@ struct Z13Ops : BitOps {
     // Vector test under mask: condition code 0 where none of the bits the
     // mask selects is set, 3 where all are.
     static bool any(V v) { return __builtin_s390_vtm(v, v) != 0; }
+    // Whether any byte of `v` is `least` (a power of two) or greater: a test
+    // under the mask of the bits from `least` up.
+    static bool any_at_least(V v, unsigned char least) {
+        return __builtin_s390_vtm(v, set1(static_cast<unsigned char>(-least))) != 0;
+    }
     // The place of the first set byte, by the instruction that finds the
     // first equal bytes of two vectors.
     static unsigned first_set(V m) { return __builtin_s390_vfeeb(m, set1(0xFF))[7]; }
-    static V at_most(V a, V b) { return reinterpret_cast<V>(a <= b); }
+    // Not greater, as the compare the instruction set has and a complement
+    // that g++ can then fold into the operations on the result (burnetto's
+    // LF text, instructions per byte: z14 3.45 -> 3.38, z13 3.78 -> 3.73).
+    static V at_most(V a, V b) { return ~reinterpret_cast<V>(a > b); }
     // The high bits of a vector's bytes gathered by the carry-less multiply
     // (the Galois field multiply sum of words): each byte's high bit made its
     // whole byte and byte k of a word (from its most significant) cut to bit
@@ -136,7 +144,7 @@ struct Z13Ops : BitOps {
     }
     static V bytes_of_bits(std::uint64_t bits, unsigned q, const BitsConstants& c) {
         const V spread = V{} + static_cast<unsigned char>(7 - 2 * q) - (V{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1});
-        const V x = __builtin_shuffle(reinterpret_cast<V>(Doublewords{bits, 0}), spread);
+        const V x = __builtin_shuffle(reinterpret_cast<V>(Doublewords{bits, bits}), spread);
         return reinterpret_cast<V>((x & c.bit) != 0);
     }
 };

@@ -30,7 +30,7 @@ struct Z14Ops : Z13Ops {
     // instructions for eight: wimbrel 3.56 -> 3.52, burnetto's LF text 4.07
     // -> 4.04 instructions per byte).
     static unsigned bit_count(std::uint64_t mask) {
-        return static_cast<unsigned>(__builtin_s390_vpopctg(Doublewords{mask, 0})[0]);
+        return static_cast<unsigned>(__builtin_s390_vpopctg(Doublewords{mask, mask})[0]);
     }
     // The bit permute takes the bits of `v` that the bytes of its index
     // name (bit 0 the high bit of byte 0), the bit of index byte i at bit

@@ -172,6 +172,21 @@ struct WindowOps {
         return w;
     }
 
+    // The 64 bytes at `from` put at `to`, all read before any is written (the
+    // two may overlap), in vectors of the bytes in their order: a move needs
+    // no layout (NEON's four-register move took four register copies
+    // besides: tavagar's LF text 2.47 -> 2.39 instructions per byte).
+    static void move_window(unsigned char* to, const unsigned char* from) {
+        if constexpr (IN_BYTE_ORDER) {
+            store_window(to, window_at(from));
+        } else {
+            const Window w = window_in_order_at(from);
+            for (unsigned q = 0; q < VECTORS; ++q) {
+                Ops::store(to + Ops::LANES * q, w.v[q]);
+            }
+        }
+    }
+
     // 64 bytes from `p`, of which `available` may be read; the rest read as 0.
     static Window load_window(const unsigned char* p, std::size_t available) {
         alignas(32) unsigned char padded[WINDOW];
@@ -329,19 +344,20 @@ struct WindowOps {
     // take_plain_windows).
     static constexpr bool LINE_ENDS_IN_VECTORS = VECTORS == 2;
 
+    // Where the target looks up 32 bytes at once, and no control line is
+    // looked for, the test takes the window's bytes below 0x20 by one lookup
+    // of LINE_END_CLASSES a vector (line_ends_by_classes); the window that it
+    // does not find plain goes through the compares below, which tell the
+    // bare line feeds. Measured in instructions per byte, burnetto on
+    // Shift-JIS text: NEON 2.79 -> 2.36, z14 3.28 -> 3.13, z13 3.50 -> 3.33.
+    template <bool CONTROL_LINES>
+    static constexpr bool LINE_ENDS_BY_CLASSES =
+        !CONTROL_LINES && requires(V v) { Ops::any_at_least(v, LINE_END_FAULT_LEAST); Ops::lookup32(v, v, v); };
+
     // Two of the test's constants are read from memory where they are used
     // (see bytes_by_32), from the kernel's block of window_constant_bytes.
     // Those compared with bytes read at at + 1 and at + 2, which are the
     // operands from memory there, are the kernel's to hold.
-    // Where the target looks up 32 bytes at once, and no control line is
-    // looked for, the test takes the window's bytes below 0x20 by one lookup
-    // of LINE_END_CLASSES a vector; the window that it does not find plain
-    // goes through the compares below, which tell the bare line feeds (as
-    // measured in instructions per byte, burnetto on NEON: 2.79 -> 2.51).
-    template <bool CONTROL_LINES>
-    static constexpr bool LINE_ENDS_BY_CLASSES =
-        !CONTROL_LINES && requires(V v) { Ops::any_bit(v); Ops::greatest(v); Ops::lookup32(v, v, v); };
-
     struct LineEndConstants {
         V line_feed;
         V line_starts;  // '@' at 0, '#' at 3, 0x80 elsewhere: a byte matches its entry only there
@@ -370,45 +386,24 @@ struct WindowOps {
         return O::equal(O::shuffle(t.line_starts, start), start);
     }
 
-    // A window without line ends: the next must not begin with a line feed
-    // that it would take for the end of a CR LF.
-    template <bool BARE_LFS>
-    [[gnu::always_inline]] static bool without_line_ends(const unsigned char* at, LineEnds& ends, bool& bare_next) {
-        if (at[WINDOW] == '\n') {
-            if (!BARE_LFS) {
-                return false;
-            }
-            bare_next = true;
-        } else {
-            bare_next = false;
-        }
-        ends = LineEnds{false, 0, 0};
-        return true;
-    }
-
     // What the test by LINE_END_CLASSES tells of a window: plain, not plain,
     // or not yet (a fault that may be a bare line feed, which the compares
-    // of line_ends_plain tell).
+    // of line_ends_plain tell). A window without a byte below 0x20 needs no
+    // test of its own here: it is plain with no CR, unless a line feed stands
+    // behind it, which is a fault at its last byte and goes to the compares.
     enum class Told { plain, not_plain, not_yet };
 
     template <bool BARE_LFS>
     [[gnu::always_inline]] static Told line_ends_by_classes(const unsigned char* at, const Window& w,
                                                             const LineEndConstants& t, LineEnds& ends, bool& bare_next) {
         Window classes;
-        V any_control = Ops::zero();
-        for (unsigned q = 0; q < VECTORS; ++q) {
-            classes.v[q] = Ops::lookup32(t.classes[0], t.classes[1], w.v[q]);
-            any_control = q == 0 ? classes.v[q] : Ops::either(any_control, classes.v[q]);
-        }
-        if (!Ops::any_bit(any_control)) [[unlikely]] {
-            return without_line_ends<BARE_LFS>(at, ends, bare_next) ? Told::plain : Told::not_plain;
-        }
         V faults = Ops::zero();
         for (unsigned q = 0; q < VECTORS; ++q) {
+            classes.v[q] = Ops::lookup32(t.classes[0], t.classes[1], w.v[q]);
             const V fault = Ops::exclusive(classes.v[q], Ops::equal(vector_at(at + 1, q), t.line_feed));
             faults = q == 0 ? fault : Ops::either(faults, fault);
         }
-        if (Ops::greatest(faults) < LINE_END_FAULT_LEAST) [[likely]] {
+        if (!Ops::any_at_least(faults, LINE_END_FAULT_LEAST)) [[likely]] {
             ends = LineEnds{false, bits_of(classes), BARE_LFS && bare_next ? 1U : 0U};
             bare_next = false;
             return Told::plain;
@@ -443,7 +438,18 @@ struct WindowOps {
         }
         const bool bare_first = BARE_LFS && bare_next;
         if (!Ops::any(any_control)) [[unlikely]] {
-            return without_line_ends<BARE_LFS>(at, ends, bare_next);
+            // No line ends in the window: the next must not begin with a line
+            // feed that it would take for the end of a CR LF.
+            if (at[WINDOW] == '\n') {
+                if (!BARE_LFS) {
+                    return false;
+                }
+                bare_next = true;
+            } else {
+                bare_next = false;
+            }
+            ends = LineEnds{false, 0, 0};
+            return true;
         }
         // A CR without its line feed, or a line feed without its CR (a bare one
         // where BARE_LFS), in `pairs`; any other byte below 0x20 and a control

@@ -290,7 +290,7 @@ struct ConvertWindows : WindowOps<Ops> {
         for (std::uint64_t i = 0; lfs != 0; lfs = Ops::without_lowest(lfs, i), ++base) {
             i = Ops::lowest_bit(lfs);
             unsigned char* const lf = base + i;
-            store_window(lf + 1, window_at(lf));
+            W::move_window(lf + 1, lf);
             *lf = '\r';
         }
         return base + width;
