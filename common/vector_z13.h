@@ -53,6 +53,19 @@ struct Z13Ops : BitOps {
     // Vector test under mask: condition code 0 where none of the bits the
     // mask selects is set, 3 where all are.
     static bool any(V v) { return __builtin_s390_vtm(v, v) != 0; }
+    // The bytes of `v` within any of the ranges of `bounds`, byte 2j the
+    // lowest and byte 2j + 1 the highest of range j (unsigned; a pair of
+    // 0xFF and 0 holds none): the vector string range compare, each byte
+    // held against the lowest by "equal or high" and against the highest
+    // by "equal or low", with a byte mask for its result.
+    struct Ranges {
+        V bounds;
+        V tests;
+    };
+    static Ranges ranges(V bounds) {
+        return {bounds, V{0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0}};
+    }
+    static V within(V v, const Ranges& r) { return reinterpret_cast<V>(__builtin_s390_vstrcb(v, r.bounds, r.tests, 4)); }
     // Whether any byte of `v` is `least` (a power of two) or greater: a test
     // under the mask of the bits from `least` up.
     static bool any_at_least(V v, unsigned char least) {

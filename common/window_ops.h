@@ -121,6 +121,26 @@ constexpr bool line_end_classes_are_the_rule() {
 }
 static_assert(line_end_classes_are_the_rule());
 
+// The lead bytes of sjis.h as ranges of bytes, each its lowest and its
+// highest, for a target that compares bytes with ranges; the pairs behind
+// them (0xFF, 0) hold no byte.
+inline constexpr std::array<unsigned char, 16> LEAD_RANGES = {
+    LEAD_FIRST_LOW, LEAD_FIRST_HIGH, LEAD_SECOND_LOW, LEAD_SECOND_HIGH, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+
+constexpr bool lead_ranges_are_the_rule() {
+    for (unsigned b = 0; b < 256; ++b) {
+        bool within = false;
+        for (unsigned j = 0; j < LEAD_RANGES.size(); j += 2) {
+            within = within || (b >= LEAD_RANGES[j] && b <= LEAD_RANGES[j + 1]);
+        }
+        if (within != is_sjis_lead(static_cast<std::uint8_t>(b))) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(lead_ranges_are_the_rule());
+
 template <typename Ops>
 struct WindowOps {
     using V = typename Ops::V;
@@ -240,33 +260,56 @@ struct WindowOps {
     }
 
     // The lead-range test of sjis.h as one signed compare, on the bytes with bit
-    // 5 flipped; its constants made once by a kernel for all its windows. With
+    // 5 flipped, or where the target compares bytes with ranges (`within`,
+    // s390x), by that compare with the two ranges of LEAD_RANGES (in
+    // instructions per byte on Shift-JIS text, wimbrel, tavagar and burnetto:
+    // z14 3.37 -> 3.17, 2.52 -> 2.38, 2.86 -> 2.72; z13 3.69 -> 3.58,
+    // 2.78 -> 2.74, 3.10 -> 3.04); its constants made once by a kernel for
+    // all its windows. With
     // two vectors to a window, the flip and the shift are read from memory by
     // the instructions that use them, as the line-end test's constants are (see
     // below): the kernels' other constants keep their registers.
     static constexpr bool LEAD_CONSTANTS_IN_MEMORY = VECTORS == 2;
+
+    static constexpr bool LEADS_BY_RANGES = requires(V v) { Ops::within(v, Ops::ranges(v)); };
+
+    struct NoRanges {};
+    using LeadRanges = decltype([] {
+        if constexpr (LEADS_BY_RANGES) {
+            return typename Ops::Ranges{};
+        } else {
+            return NoRanges{};
+        }
+    }());
 
     struct LeadTest {
         V flip;
         V shift;  // FLIPPED_LEAD_LOW to the lowest signed byte
         V top;    // one past FLIPPED_LEAD_HIGH, so shifted
         const unsigned char* in_memory;  // 32 bytes of the flip, then 32 of the shift
+        LeadRanges ranges;  // LEAD_RANGES, where the target compares with ranges
     };
 
     // `constants`: a block of window_constant_bytes.
     static LeadTest lead_test(const unsigned char* constants = unseen(WINDOW_CONSTANT_BYTES.data())) {
         const unsigned char* in_memory = constants + LEAD_CONSTANTS_AT;
-        const V top = Ops::held(Ops::set1(static_cast<unsigned char>(0x80 + FLIPPED_LEAD_HIGH - FLIPPED_LEAD_LOW + 1)));
-        if constexpr (LEAD_CONSTANTS_IN_MEMORY) {
-            return {Ops::zero(), Ops::zero(), top, in_memory};
+        if constexpr (LEADS_BY_RANGES) {
+            return {Ops::zero(), Ops::zero(), Ops::zero(), in_memory, Ops::ranges(Ops::load(LEAD_RANGES.data()))};
         } else {
-            return {Ops::held(Ops::set1(LEAD_FLIP)), Ops::held(Ops::set1(static_cast<unsigned char>(0x80 - FLIPPED_LEAD_LOW))),
-                    top, in_memory};
+            const V top = Ops::held(Ops::set1(static_cast<unsigned char>(0x80 + FLIPPED_LEAD_HIGH - FLIPPED_LEAD_LOW + 1)));
+            if constexpr (LEAD_CONSTANTS_IN_MEMORY) {
+                return {Ops::zero(), Ops::zero(), top, in_memory, {}};
+            } else {
+                return {Ops::held(Ops::set1(LEAD_FLIP)), Ops::held(Ops::set1(static_cast<unsigned char>(0x80 - FLIPPED_LEAD_LOW))),
+                        top, in_memory, {}};
+            }
         }
     }
 
     static V lead_range_bytes(V v, const LeadTest& t) {
-        if constexpr (LEAD_CONSTANTS_IN_MEMORY) {
+        if constexpr (LEADS_BY_RANGES) {
+            return Ops::within(v, t.ranges);
+        } else if constexpr (LEAD_CONSTANTS_IN_MEMORY) {
             return Ops::greater(t.top, Ops::add(Ops::exclusive(v, Ops::load(t.in_memory)), Ops::load(t.in_memory + 32)));
         } else {
             return Ops::greater(t.top, Ops::add(Ops::exclusive(v, t.flip), t.shift));
