@@ -15,6 +15,7 @@ namespace {
 struct Avx2Ops : BitOps {
     using V = __m256i;
     static constexpr unsigned LANES = 32;
+    static constexpr unsigned REGISTERS = 16;  // vector registers
     static constexpr bool HAS_SHUFFLE = true;
     static constexpr bool HAS_WIDE_LOOKUP = false;  // no lookup32 or lookup64
     // The AVX2 loops keep their constants without a barrier (measured: one

@@ -15,6 +15,7 @@ namespace {
 struct NeonOps : BitOps {
     using V = uint8x16_t;
     static constexpr unsigned LANES = 16;
+    static constexpr unsigned REGISTERS = 32;  // vector registers
     static constexpr bool HAS_SHUFFLE = true;
     static constexpr bool HAS_WIDE_LOOKUP = true;  // lookup32 and lookup64 below
     // A constant of a window loop, made once in front of it, as a value the

@@ -16,7 +16,9 @@
 // its high bit set; where HAS_WIDE_LOOKUP, `lookup32` and `lookup64` look
 // up 32 or 64 bytes at once; where a target has them, `any_at_least(v, b)`
 // tells whether any byte of v is b or greater (unsigned, b a power of two),
-// and `load_four` and `store_four` load and store a window of four vectors laid
+// `within(v, ranges)` gives the byte mask of the bytes within ranges,
+// `mask_of_four_masks` is mask_of_four for byte masks alone, and
+// `load_four` and `store_four` load and store a window of four vectors laid
 // out the target's own way (its masks keep bit i for byte i). window_ops.h
 // builds the kernels' window loop on them.
 //

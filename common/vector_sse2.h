@@ -15,6 +15,7 @@ namespace {
 struct Sse2Ops : BitOps {
     using V = __m128i;
     static constexpr unsigned LANES = 16;
+    static constexpr unsigned REGISTERS = 16;  // vector registers
     static constexpr bool HAS_SHUFFLE = false;  // the byte shuffle is SSSE3
     static constexpr bool HAS_WIDE_LOOKUP = false;  // no lookup32 or lookup64
     // A constant of a window loop, made once in front of it, as a value the

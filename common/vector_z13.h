@@ -23,6 +23,7 @@ struct Z13Ops : BitOps {
     using Words = unsigned int __attribute__((vector_size(16)));
     using Doublewords = unsigned long long __attribute__((vector_size(16)));
     static constexpr unsigned LANES = 16;
+    static constexpr unsigned REGISTERS = 32;  // vector registers
     static constexpr bool HAS_SHUFFLE = true;
     static constexpr bool HAS_WIDE_LOOKUP = true;  // lookup32 and lookup64 below
     // No barrier for the loops' constants: one gained under 4 % (wimbrel
@@ -87,12 +88,12 @@ struct Z13Ops : BitOps {
     // at bit k (first word) or 4 + k (second) of another byte, so that the
     // two words' sum, their exclusive or, holds the doubleword's 8 bits in
     // bits 24 to 31, byte i at bit 24 + i, at address 4 of the doubleword.
-    static V gathered(V v) {
+    static V gathered_masks(V masks) {
         const V cut = {1, 2, 4, 8, 1, 2, 4, 8, 1, 2, 4, 8, 1, 2, 4, 8};
         const Words by = {0x01010101, 0x10101010, 0x01010101, 0x10101010};
-        const V spread = reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7) & cut;
-        return reinterpret_cast<V>(__builtin_s390_vgfmf(reinterpret_cast<Words>(spread), by));
+        return reinterpret_cast<V>(__builtin_s390_vgfmf(reinterpret_cast<Words>(masks & cut), by));
     }
+    static V gathered(V v) { return gathered_masks(reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7)); }
     // The high bit of each byte, byte i at bit i: the two doublewords' bytes
     // of bits (addresses 4 and 12) put at addresses 7 and 6.
     static std::uint64_t mask(V v) {
@@ -113,6 +114,16 @@ struct Z13Ops : BitOps {
     // addresses 12 and 4 of each.
     static std::uint64_t mask_of_four(V a, V b, V c, V d) {
         return four_in_one(gathered(a), gathered(b), gathered(c), gathered(d),
+                           V{28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    }
+    // The same of four byte masks, each byte all ones or none, which need
+    // no shift: g++ drops it for the masks of its own compares, not for
+    // those of an instruction it does not know (the range compare's), so
+    // that the masks of the lead-range test took four more instructions a
+    // window (z13, instructions per byte: wimbrel 3.58 -> 3.52, tavagar
+    // 2.74 -> 2.67, burnetto 3.04 -> 2.97).
+    static std::uint64_t mask_of_four_masks(V a, V b, V c, V d) {
+        return four_in_one(gathered_masks(a), gathered_masks(b), gathered_masks(c), gathered_masks(d),
                            V{28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
     // The lowest bit taken away by its index: g++ finds the turns of a loop

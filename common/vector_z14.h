@@ -47,6 +47,8 @@ struct Z14Ops : Z13Ops {
         return four_in_one(high_bits_of(a), high_bits_of(b), high_bits_of(c), high_bits_of(d),
                            V{22, 23, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
+    // The bit permute takes byte masks as any bytes.
+    static std::uint64_t mask_of_four_masks(V a, V b, V c, V d) { return mask_of_four(a, b, c, d); }
 };
 
 }  // namespace

@@ -320,14 +320,20 @@ struct WindowOps {
         return lead_range_bytes(v, lead_test());
     }
 
-    // The bits of each window's bytes that `test` marks.
+    // The bits of each window's bytes that `test` marks, a byte mask (each
+    // byte all ones or none): gathered as such where the target does so in
+    // fewer steps than high bits (`mask_of_four_masks`, z13).
     template <typename Test>
     static std::uint64_t bits_where(const Window& w, Test&& test) {
         Window m;
         for (unsigned q = 0; q < VECTORS; ++q) {
             m.v[q] = test(w.v[q]);
         }
-        return bits_of(m);
+        if constexpr (requires { Ops::mask_of_four_masks(m.v[0], m.v[0], m.v[0], m.v[0]); }) {
+            return Ops::mask_of_four_masks(m.v[0], m.v[1], m.v[2], m.v[3]);
+        } else {
+            return bits_of(m);
+        }
     }
 
     static std::uint64_t control_bits(const Window& w) {

@@ -267,11 +267,12 @@ struct ConvertWindows : WindowOps<Ops> {
         put_katakana_in_vectors<LETTERS>(at, o, tables, singles, to_bytes, constants);
     }
 
-    // Vector q of the window at `at`: with 16-byte vectors in the bytes'
-    // order read again, since the sixteen registers of x86 hold the loop's
-    // constants and the tables (NEON has 32).
+    // Vector q of the window at `at`: with four vectors to a window and
+    // sixteen registers (SSE2, SSSE3) read again, since the registers hold
+    // the loop's constants and the tables. With 32 it is kept (s390x
+    // wimbrel, instructions per byte: z14 3.17 -> 3.08, z13 3.52 -> 3.42).
     static V window_vector(const unsigned char* at, const Window& w, unsigned q) {
-        if constexpr (VECTORS > 2 && W::IN_BYTE_ORDER) {
+        if constexpr (VECTORS > 2 && Ops::REGISTERS < 32) {
             return Ops::load(at + Ops::LANES * q);
         } else {
             return w.v[q];
