@@ -156,7 +156,8 @@ struct WindowOps {
     // order, or the target lays a window out its own way (NEON's load_four):
     // a window's masks and bytes_of_bits keep bit i for byte i either way,
     // and a kernel takes a window's vectors, and those of the windows one or
-    // two bytes behind it, through window_at and store_window alone.
+    // two bytes behind it, through window_at, vector_at and store_window
+    // alone.
     static constexpr bool IN_BYTE_ORDER = !requires(const unsigned char* p, V (&v)[VECTORS]) { Ops::load_four(p, v); };
     static_assert(IN_BYTE_ORDER || (VECTORS == 4 && requires(V v) { Ops::mask_of_four(v, v, v, v); }),
                   "a window laid out its own way has the masks of its layout");
@@ -265,14 +266,16 @@ struct WindowOps {
     // instructions per byte on Shift-JIS text, wimbrel, tavagar and burnetto:
     // z14 3.37 -> 3.17, 2.52 -> 2.38, 2.86 -> 2.72; z13 3.69 -> 3.58,
     // 2.78 -> 2.74, 3.10 -> 3.04); its constants made once by a kernel for
-    // all its windows. With
-    // two vectors to a window, the flip and the shift are read from memory by
-    // the instructions that use them, as the line-end test's constants are (see
-    // below): the kernels' other constants keep their registers.
+    // all its windows. With two vectors to a window, the flip and the shift
+    // are read from memory by the instructions that use them, as the line-end
+    // test's constants are (see below): the kernels' other constants keep
+    // their registers.
     static constexpr bool LEAD_CONSTANTS_IN_MEMORY = VECTORS == 2;
 
     static constexpr bool LEADS_BY_RANGES = requires(V v) { Ops::within(v, Ops::ranges(v)); };
 
+    // The target's ranges where it has them (a type that only such a target
+    // names), else nothing.
     struct NoRanges {};
     using LeadRanges = decltype([] {
         if constexpr (LEADS_BY_RANGES) {
