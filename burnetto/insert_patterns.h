@@ -44,10 +44,10 @@ inline constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = insert_pattern
 // bytes by the pattern plus 8 (of[1]; the markers' indexes, 16 and up, stay
 // among the markers', and those of 0x80 past both vectors). The second half
 // in a table of its own rather than added to the first: arm64 burnetto
-// 2.51 -> 2.43 instructions per byte, s390x z14 3.30 -> 3.28. The patterns and the lengths in arrays of
-// their own, so that a load finds an entry by the pattern's place alone (in
-// one struct, g++ found the lengths from the patterns' address and an
-// offset: arm64 burnetto 3.03 -> 3.23 instructions per byte).
+// 2.51 -> 2.43 instructions per byte, s390x z14 3.30 -> 3.28. The patterns
+// and the lengths in arrays of their own, so that a load finds an entry by
+// the pattern's place alone (in one struct, g++ found the lengths from the
+// patterns' address and an offset: arm64 burnetto 3.03 -> 3.23).
 struct SourcesOverTwo {
     alignas(16) unsigned char of[2][256][16];
 };

@@ -51,13 +51,6 @@ struct NeonOps : BitOps {
     static bool any_at_least(V v, unsigned char least) { return vmaxvq_u8(v) >= least; }
     static unsigned first_set(V m) { return static_cast<unsigned>(__builtin_ctzll(nibbles(m))) / 4; }
     static V at_most(V a, V b) { return vcleq_u8(a, b); }
-    // The high bit of each byte, byte i at bit i: each byte's high bit made
-    // its whole byte, weighed by its place in its half, and each half added.
-    static std::uint64_t mask(V v) {
-        static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        const V weighed = vandq_u8(vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7)), vld1q_u8(weights));
-        return vaddv_u8(vget_low_u8(weighed)) | (static_cast<std::uint64_t>(vaddv_u8(vget_high_u8(weighed))) << 8);
-    }
     // A window of four vectors taken apart by its bytes' places, as the
     // four-register load and store lay it out: vector k holds bytes k, k + 4,
     // k + 8, ... of its 64, and one instruction loads or stores the whole

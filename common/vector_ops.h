@@ -8,7 +8,8 @@
 // each byte all ones or none; `min_unsigned`, `add`, `sub`, `add_saturated`
 // (unsigned); `both`, `either`, `exclusive` and `but_not(m, b)` (the bits
 // of b where m has none); `mask` takes the high bit of each byte, byte i at
-// bit i; `any` tells whether a byte mask has a byte set, which each target
+// bit i, or on the targets of four vectors to a window `mask_of_four` that
+// of a whole window; `any` tells whether a byte mask has a byte set, which each target
 // tests its own cheapest way; `first_set` is the place of the first set
 // byte of a byte mask that has one; `at_most` gives the byte mask of the
 // bytes of `a` no greater than those of `b`, unsigned. Where HAS_SHUFFLE,
@@ -16,7 +17,8 @@
 // its high bit set; where HAS_WIDE_LOOKUP, `lookup32` and `lookup64` look
 // up 32 or 64 bytes at once; where a target has them, `any_at_least(v, b)`
 // tells whether any byte of v is b or greater (unsigned, b a power of two),
-// `within(v, ranges)` gives the byte mask of the bytes within ranges,
+// `within(v, bounds, range_tests())` gives the byte mask of the bytes
+// within ranges,
 // `mask_of_four_masks` is mask_of_four for byte masks alone, and
 // `load_four` and `store_four` load and store a window of four vectors laid
 // out the target's own way (its masks keep bit i for byte i). window_ops.h

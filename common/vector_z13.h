@@ -58,15 +58,12 @@ struct Z13Ops : BitOps {
     // lowest and byte 2j + 1 the highest of range j (unsigned; a pair of
     // 0xFF and 0 holds none): the vector string range compare, each byte
     // held against the lowest by "equal or high" and against the highest
-    // by "equal or low", with a byte mask for its result.
-    struct Ranges {
-        V bounds;
-        V tests;
-    };
-    static Ranges ranges(V bounds) {
-        return {bounds, V{0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0}};
+    // by "equal or low" (`tests`, as range_tests gives them, made once by a
+    // kernel), with a byte mask for its result.
+    static V range_tests() {
+        return V{0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0, 0xA0, 0xC0};
     }
-    static V within(V v, const Ranges& r) { return reinterpret_cast<V>(__builtin_s390_vstrcb(v, r.bounds, r.tests, 4)); }
+    static V within(V v, V bounds, V tests) { return reinterpret_cast<V>(__builtin_s390_vstrcb(v, bounds, tests, 4)); }
     // Whether any byte of `v` is `least` (a power of two) or greater: a test
     // under the mask of the bits from `least` up.
     static bool any_at_least(V v, unsigned char least) {
@@ -79,27 +76,22 @@ struct Z13Ops : BitOps {
     // that g++ can then fold into the operations on the result (burnetto's
     // LF text, instructions per byte: z14 3.45 -> 3.38, z13 3.78 -> 3.73).
     static V at_most(V a, V b) { return ~reinterpret_cast<V>(a > b); }
-    // The high bits of a vector's bytes gathered by the carry-less multiply
-    // (the Galois field multiply sum of words): each byte's high bit made its
-    // whole byte and byte k of a word (from its most significant) cut to bit
-    // k, so that byte k's bit stands at 24 - 7k of its word. The multiplier
-    // 0x01010101 of the first word of each doubleword moves it to 24 + k, and
-    // 0x10101010 of the second to 28 + k; every other product of a bit lands
-    // at bit k (first word) or 4 + k (second) of another byte, so that the
-    // two words' sum, their exclusive or, holds the doubleword's 8 bits in
-    // bits 24 to 31, byte i at bit 24 + i, at address 4 of the doubleword.
+    // The bits of a vector's byte masks gathered by the carry-less multiply
+    // (the Galois field multiply sum of words), `gathered` those of its
+    // bytes' high bits, each made its whole byte first: byte k of a word
+    // (from its most significant) cut to bit k, so that byte k's bit stands
+    // at 24 - 7k of its word. The multiplier 0x01010101 of the first word of
+    // each doubleword moves it to 24 + k, and 0x10101010 of the second to
+    // 28 + k; every other product of a bit lands at bit k (first word) or
+    // 4 + k (second) of another byte, so that the two words' sum, their
+    // exclusive or, holds the doubleword's 8 bits in bits 24 to 31, byte i at
+    // bit 24 + i, at address 4 of the doubleword.
     static V gathered_masks(V masks) {
         const V cut = {1, 2, 4, 8, 1, 2, 4, 8, 1, 2, 4, 8, 1, 2, 4, 8};
         const Words by = {0x01010101, 0x10101010, 0x01010101, 0x10101010};
         return reinterpret_cast<V>(__builtin_s390_vgfmf(reinterpret_cast<Words>(masks & cut), by));
     }
     static V gathered(V v) { return gathered_masks(reinterpret_cast<V>(reinterpret_cast<SignedV>(v) >> 7)); }
-    // The high bit of each byte, byte i at bit i: the two doublewords' bytes
-    // of bits (addresses 4 and 12) put at addresses 7 and 6.
-    static std::uint64_t mask(V v) {
-        const V two = {16, 16, 16, 16, 16, 16, 12, 4, 16, 16, 16, 16, 16, 16, 16, 16};
-        return reinterpret_cast<Doublewords>(__builtin_shuffle(gathered(v), V{}, two))[0];
-    }
     // The 16 bits of each of four vectors' gathered bits, whose two bytes
     // `two` takes from a pair of them (the second's first, the more
     // significant byte of each first), put behind each other in one

@@ -39,8 +39,6 @@ struct Z14Ops : Z13Ops {
         const V bits = {120, 112, 104, 96, 88, 80, 72, 64, 56, 48, 40, 32, 24, 16, 8, 0};
         return reinterpret_cast<V>(__builtin_s390_vbperm(v, bits));
     }
-    // The high bit of each byte, byte i at bit i.
-    static std::uint64_t mask(V v) { return reinterpret_cast<Doublewords>(high_bits_of(v))[0]; }
     // mask of a whole window of four vectors at once: the 16 bits of each at
     // addresses 6 and 7 of doubleword 0.
     static std::uint64_t mask_of_four(V a, V b, V c, V d) {

@@ -272,46 +272,36 @@ struct WindowOps {
     // their registers.
     static constexpr bool LEAD_CONSTANTS_IN_MEMORY = VECTORS == 2;
 
-    static constexpr bool LEADS_BY_RANGES = requires(V v) { Ops::within(v, Ops::ranges(v)); };
-
-    // The target's ranges where it has them (a type that only such a target
-    // names), else nothing.
-    struct NoRanges {};
-    using LeadRanges = decltype([] {
-        if constexpr (LEADS_BY_RANGES) {
-            return typename Ops::Ranges{};
-        } else {
-            return NoRanges{};
-        }
-    }());
+    static constexpr bool LEADS_BY_RANGES = requires(V v) { Ops::within(v, v, v); };
 
     struct LeadTest {
         V flip;
         V shift;  // FLIPPED_LEAD_LOW to the lowest signed byte
         V top;    // one past FLIPPED_LEAD_HIGH, so shifted
         const unsigned char* in_memory;  // 32 bytes of the flip, then 32 of the shift
-        LeadRanges ranges;  // LEAD_RANGES, where the target compares with ranges
+        V ranges;       // LEAD_RANGES, where the target compares with ranges
+        V range_tests;  // how it compares with them
     };
 
     // `constants`: a block of window_constant_bytes.
     static LeadTest lead_test(const unsigned char* constants = unseen(WINDOW_CONSTANT_BYTES.data())) {
         const unsigned char* in_memory = constants + LEAD_CONSTANTS_AT;
         if constexpr (LEADS_BY_RANGES) {
-            return {Ops::zero(), Ops::zero(), Ops::zero(), in_memory, Ops::ranges(Ops::load(LEAD_RANGES.data()))};
+            return {Ops::zero(), Ops::zero(), Ops::zero(), in_memory, Ops::load(LEAD_RANGES.data()), Ops::range_tests()};
         } else {
             const V top = Ops::held(Ops::set1(static_cast<unsigned char>(0x80 + FLIPPED_LEAD_HIGH - FLIPPED_LEAD_LOW + 1)));
             if constexpr (LEAD_CONSTANTS_IN_MEMORY) {
-                return {Ops::zero(), Ops::zero(), top, in_memory, {}};
+                return {Ops::zero(), Ops::zero(), top, in_memory, Ops::zero(), Ops::zero()};
             } else {
                 return {Ops::held(Ops::set1(LEAD_FLIP)), Ops::held(Ops::set1(static_cast<unsigned char>(0x80 - FLIPPED_LEAD_LOW))),
-                        top, in_memory, {}};
+                        top, in_memory, Ops::zero(), Ops::zero()};
             }
         }
     }
 
     static V lead_range_bytes(V v, const LeadTest& t) {
         if constexpr (LEADS_BY_RANGES) {
-            return Ops::within(v, t.ranges);
+            return Ops::within(v, t.ranges, t.range_tests);
         } else if constexpr (LEAD_CONSTANTS_IN_MEMORY) {
             return Ops::greater(t.top, Ops::add(Ops::exclusive(v, Ops::load(t.in_memory)), Ops::load(t.in_memory + 32)));
         } else {

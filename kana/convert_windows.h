@@ -338,10 +338,10 @@ struct ConvertWindows : WindowOps<Ops> {
                 if constexpr (LETTERS) {
                     // Second bytes keep their value (lead bytes no table changes),
                     // without a test for none: the masks of none cost less than
-                    // the branch's registers.
-                    // Each vector stored as it is made where a vector is 16 of
-                    // the window's bytes in their order (made all first, AVX2
-                    // wimbrel cost 2.02 -> 2.43 instructions per byte).
+                    // the branch's registers. Each vector stored as it is made
+                    // where a vector is 16 of the window's bytes in their order
+                    // (made all first, AVX2 wimbrel cost 2.02 -> 2.43
+                    // instructions per byte).
                     Window converted;
                     for (unsigned q = 0; q < VECTORS; ++q) {
                         const V v = window_vector(at, w, q);
