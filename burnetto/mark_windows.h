@@ -106,8 +106,20 @@ struct MarkWindows : WindowOps<Ops> {
     // window's output is 128 bytes at most) in front of the first 64, each
     // read before it is written (within the room of whole-window stores). The
     // output's new end.
+    template <bool LF_TEXT>
     static unsigned char* put_crs_before_marked(unsigned char* window_out, unsigned char* end, std::uint64_t lfs,
                                                 std::uint64_t boundaries) {
+        // One line feed, as a window of LF text mostly has: the end one up,
+        // without the loop, whose turns g++ counts behind it by a bit count
+        // (see put_crs_before in convert_windows.h): arm64 under qemu, LF
+        // text 2.92 -> 2.85 instructions per byte. In the loop of LF text
+        // alone: in that of any text, where bare line feeds are rare, the
+        // case's code took registers from the loop (s390x z14, CR LF text
+        // 2.72 -> 2.85).
+        if (LF_TEXT && (lfs & (lfs - 1)) == 0) {
+            put_cr_before_marked(window_out, end, Ops::lowest_bit(lfs), boundaries);
+            return end + 1;
+        }
         // window_out moves up with each CR put.
         for (std::uint64_t i = 0; lfs != 0; lfs = Ops::without_lowest(lfs, i), ++window_out) {
             i = Ops::lowest_bit(lfs);
@@ -122,6 +134,19 @@ struct MarkWindows : WindowOps<Ops> {
             ++end;
         }
         return end;
+    }
+
+    // The CR in front of the line feed at i.
+    [[gnu::always_inline]] static void put_cr_before_marked(unsigned char* window_out, const unsigned char* end,
+                                                            std::uint64_t i, std::uint64_t boundaries) {
+        // The boundaries up to i and at i, those above shifted out.
+        const std::size_t markers_in_front = Ops::bit_count(boundaries << (WINDOW - 1 - i));
+        unsigned char* const lf = window_out + i + markers_in_front;
+        if (end - lf > static_cast<std::ptrdiff_t>(WINDOW)) {
+            W::move_window(lf + 1 + WINDOW, lf + WINDOW);
+        }
+        W::move_window(lf + 1, lf);
+        *lf = '\r';
     }
 
     // Whole windows of 64 bytes from p[0, n), taken at once while the DOS rules
@@ -172,7 +197,7 @@ struct MarkWindows : WindowOps<Ops> {
             // A CR in front of each bare line feed, behind the marker that
             // closes a run there: the first line feed's first.
             if (ends.bare_lfs != 0) [[unlikely]] {
-                o = put_crs_before_marked(window_out, o, ends.bare_lfs, boundaries);
+                o = put_crs_before_marked<LF_TEXT>(window_out, o, ends.bare_lfs, boundaries);
             }
             return true;
         };
@@ -189,6 +214,15 @@ struct MarkWindows : WindowOps<Ops> {
     // The kernel of LF text where the windows before were such, else that
     // of any text.
     static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
-        return m.lf_text ? mark_full_windows_for<true>(m, p, n, out) : mark_full_windows_for<false>(m, p, n, out);
+        return m.lf_text ? mark_full_windows_for<true>(m, p, n, out) : mark_any_text_windows(m, p, n, out);
+    }
+
+    // The kernel of any text as a function of its own: inlined beside that of
+    // LF text, clang 14 kept fewer of its constants in registers (AVX2, CR
+    // LF text: 2.53 -> 2.24 instructions per byte; g++ 12 the same but on
+    // s390x, LF text z14 3.07 -> 3.27, z13 3.33 -> 3.46).
+    [[gnu::noinline]] static Segment mark_any_text_windows(Marker& m, const unsigned char* p, std::size_t n,
+                                                          unsigned char* out) {
+        return mark_full_windows_for<false>(m, p, n, out);
     }
 };

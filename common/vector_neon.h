@@ -68,6 +68,9 @@ struct NeonOps : BitOps {
         }
     }
     static void store_four(unsigned char* p, const V (&v)[4]) { vst4q_u8(p, uint8x16x4_t{{v[0], v[1], v[2], v[3]}}); }
+    // 64 bytes from `from` put at `to`, all read before any is written:
+    // one four-register load and store of the bytes in their order.
+    static void move_64(unsigned char* to, const unsigned char* from) { vst1q_u8_x4(to, vld1q_u8_x4(from)); }
     // mask of a window of four vectors so laid out: each vector's high bits
     // shifted in under those of the next, so that byte j holds the four
     // bits of bytes 4j to 4j + 3 twice, high and low, and each pair of

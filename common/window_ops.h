@@ -195,16 +195,17 @@ struct WindowOps {
 
     // The 64 bytes at `from` put at `to`, all read before any is written (the
     // two may overlap), in vectors of the bytes in their order: a move needs
-    // no layout (NEON's four-register move took four register copies
-    // besides: tavagar's LF text 2.47 -> 2.39 instructions per byte).
+    // no layout. Where the target moves them by one load and one store
+    // (NEON's four-register ones, `move_64`), so: arm64 under qemu, LF text,
+    // instructions per byte: wimbrel 2.73 -> 2.66, tavagar 2.30 -> 2.23,
+    // burnetto 2.85 -> 2.75 (the four-register load and store of NEON's
+    // layout took four register copies besides).
     static void move_window(unsigned char* to, const unsigned char* from) {
-        if constexpr (IN_BYTE_ORDER) {
-            store_window(to, window_at(from));
+        if constexpr (requires { Ops::move_64(to, from); }) {
+            Ops::move_64(to, from);
         } else {
-            const Window w = window_in_order_at(from);
-            for (unsigned q = 0; q < VECTORS; ++q) {
-                Ops::store(to + Ops::LANES * q, w.v[q]);
-            }
+            static_assert(IN_BYTE_ORDER, "a target with a layout of its own moves bytes in their order");
+            store_window(to, window_at(from));
         }
     }
 
