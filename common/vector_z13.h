@@ -124,6 +124,14 @@ struct Z13Ops : BitOps {
     // and their sum (the CRs put in front of LF text's line feeds, in
     // instructions per byte: z13 burnetto 4.09 -> 3.84, tavagar 3.41 -> 3.26;
     // z14 burnetto 4.04 -> 3.51, tavagar 3.17 -> 3.01).
+    // s390x counts a mask's leading zeros, not its trailing ones: the index
+    // of a lone bit by its leading zeros, without taking the lowest bit
+    // apart first (instructions per byte of LF text, wimbrel, tavagar and
+    // burnetto: z14 3.56 -> 3.51, 2.85 -> 2.79, 3.27 -> 3.21; z13 3.90 ->
+    // 3.86, 3.14 -> 3.09, 3.46 -> 3.42).
+    static std::uint64_t only_bit(std::uint64_t mask) {
+        return 63 - static_cast<std::uint64_t>(__builtin_clzll(mask));
+    }
     static std::uint64_t without_lowest(std::uint64_t mask, std::uint64_t lowest) {
         return mask & ~(std::uint64_t{1} << lowest);
     }

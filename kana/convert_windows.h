@@ -294,7 +294,7 @@ struct ConvertWindows : WindowOps<Ops> {
             // a bit count that NEON makes in four instructions (arm64 under
             // qemu, instructions per byte of LF text: wimbrel 2.80 -> 2.73,
             // tavagar 2.39 -> 2.30).
-            unsigned char* const lf = base + Ops::lowest_bit(lfs);
+            unsigned char* const lf = base + Ops::only_bit(lfs);
             W::move_window(lf + 1, lf);
             *lf = '\r';
             return end + 1;
