@@ -117,7 +117,7 @@ struct MarkWindows : WindowOps<Ops> {
         // case's code took registers from the loop (s390x z14, CR LF text
         // 2.72 -> 2.85).
         if (LF_TEXT && (lfs & (lfs - 1)) == 0) {
-            put_cr_before_marked(window_out, end, Ops::only_bit(lfs), boundaries);
+            put_cr_before_marked(window_out, end, Ops::some_bit(lfs), boundaries);
             return end + 1;
         }
         // window_out moves up with each CR put.

@@ -57,18 +57,22 @@ namespace {
 // The operations on a window's bits, which every target's struct takes
 // from here (SSE2 counts bits its own way): the index of the lowest set bit
 // of a mask that has one, as a 64-bit index; the same, or `none` for a mask
-// without one, without a branch; the index of a mask's only set bit; the
-// mask without its lowest set bit, at `lowest` (a loop over the bits of a
-// mask takes the one at `lowest` away in each turn); the number of set
-// bits.
+// without one, without a branch; the mask without its lowest set bit, at
+// `lowest` (a loop over the bits of a mask takes the one at `lowest` away
+// in each turn); the number of set bits. For a loop whose order does not
+// matter, the index of the set bit the target finds at least cost (here
+// the lowest), the same or `none`, and the mask without that bit, at
+// `some`.
 struct BitOps {
     static constexpr bool HAS_POPCOUNT = true;  // bit_count by the processor's own count
     static std::uint64_t lowest_bit(std::uint64_t mask) { return static_cast<std::uint64_t>(__builtin_ctzll(mask)); }
-    static std::uint64_t only_bit(std::uint64_t mask) { return lowest_bit(mask); }
     static std::uint64_t without_lowest(std::uint64_t mask, std::uint64_t) { return mask & (mask - 1); }
     static std::uint64_t lowest_bit_or(std::uint64_t mask, std::uint64_t none) {
         return mask != 0 ? lowest_bit(mask) : none;
     }
+    static std::uint64_t some_bit(std::uint64_t mask) { return lowest_bit(mask); }
+    static std::uint64_t some_bit_or(std::uint64_t mask, std::uint64_t none) { return lowest_bit_or(mask, none); }
+    static std::uint64_t without_some(std::uint64_t mask, std::uint64_t) { return mask & (mask - 1); }
     static unsigned bit_count(std::uint64_t mask) { return static_cast<unsigned>(__builtin_popcountll(mask)); }
 };
 

@@ -124,14 +124,17 @@ struct Z13Ops : BitOps {
     // and their sum (the CRs put in front of LF text's line feeds, in
     // instructions per byte: z13 burnetto 4.09 -> 3.84, tavagar 3.41 -> 3.26;
     // z14 burnetto 4.04 -> 3.51, tavagar 3.17 -> 3.01).
-    // s390x counts a mask's leading zeros, not its trailing ones: the index
-    // of a lone bit by its leading zeros, without taking the lowest bit
-    // apart first (instructions per byte of LF text, wimbrel, tavagar and
-    // burnetto: z14 3.56 -> 3.51, 2.85 -> 2.79, 3.27 -> 3.21; z13 3.90 ->
-    // 3.86, 3.14 -> 3.09, 3.46 -> 3.42).
-    static std::uint64_t only_bit(std::uint64_t mask) {
-        return 63 - static_cast<std::uint64_t>(__builtin_clzll(mask));
-    }
+    // s390x counts a mask's leading zeros, not its trailing ones: where the
+    // order does not matter, the highest bit, by its leading zeros alone,
+    // without taking the lowest bit apart first. In instructions per byte:
+    // the CR of a window's one bare line feed, LF text, wimbrel, tavagar and
+    // burnetto, z14 3.56 -> 3.51, 2.85 -> 2.79, 3.27 -> 3.21, z13 3.90 ->
+    // 3.86, 3.14 -> 3.09, 3.46 -> 3.42; the converters' single bytes, CR LF
+    // text, wimbrel and tavagar, z14 3.08 -> 3.04, 2.36 -> 2.32, z13 3.42 ->
+    // 3.38, 2.66 -> 2.62.
+    static std::uint64_t some_bit(std::uint64_t mask) { return 63 - static_cast<std::uint64_t>(__builtin_clzll(mask)); }
+    static std::uint64_t some_bit_or(std::uint64_t mask, std::uint64_t none) { return mask != 0 ? some_bit(mask) : none; }
+    static std::uint64_t without_some(std::uint64_t mask, std::uint64_t some) { return mask & ~(std::uint64_t{1} << some); }
     static std::uint64_t without_lowest(std::uint64_t mask, std::uint64_t lowest) {
         return mask & ~(std::uint64_t{1} << lowest);
     }

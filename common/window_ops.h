@@ -621,13 +621,10 @@ struct WindowOps {
         auto at_control_line = [&](const unsigned char* a) {
             return CONTROL_LINES && line_start && starts_control_line(a[0]);
         };
-        // A window that the masks' test finds plain, `at` moved past it. Behind
-        // a window that took a CR at its end, a line feed at at[0] is no bare
-        // one: that window is not taken, and the CR goes back to the caller.
+        // A window that the masks' test finds plain, `at` moved past it. (The
+        // masks leave a CR at a window's end to the next window, so that no
+        // window they take ends with a CR.)
         auto take_by_masks = [&](const LineEndTest& t) SJIS_INLINE_MASKS_ROUTE {
-            if (BARE_LFS && at != p && at[-1] == '\r') {
-                return false;
-            }
             const Window w = window_at(at);
             const std::uint64_t high = bits_of(w);
             return take_plain_window<CONTROL_LINES, BARE_LFS>(at, w, high, t, [&](auto width, LineEnds ends) SJIS_INLINE_MASKS_ROUTE {
@@ -681,8 +678,10 @@ struct WindowOps {
                 }
             }
             // The span's last window, whose test cannot read past it, goes by
-            // the masks, which leave a CR at its end to the caller.
-            if ((!read_ahead || at > last) && end - at >= WINDOW) {
+            // the masks, which leave a CR at its end to the caller. Behind a
+            // window that took a CR at its end, a line feed at at[0] is no bare
+            // one: that window is not taken, and the CR goes back to the caller.
+            if ((!read_ahead || at > last) && end - at >= WINDOW && !(BARE_LFS && at != p && at[-1] == '\r')) {
                 take_by_masks(line_end_test());
             }
             if (at != p) {

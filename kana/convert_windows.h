@@ -294,7 +294,7 @@ struct ConvertWindows : WindowOps<Ops> {
             // a bit count that NEON makes in four instructions (arm64 under
             // qemu, instructions per byte of LF text: wimbrel 2.80 -> 2.73,
             // tavagar 2.39 -> 2.30).
-            unsigned char* const lf = base + Ops::only_bit(lfs);
+            unsigned char* const lf = base + Ops::some_bit(lfs);
             W::move_window(lf + 1, lf);
             *lf = '\r';
             return end + 1;
@@ -384,12 +384,14 @@ struct ConvertWindows : WindowOps<Ops> {
                             put_katakana_in_vectors<LETTERS>(at, o, c.katakana, singles, to_bytes, constants);
                         }
                     } else {
-                        const std::size_t first = Ops::lowest_bit(singles);
+                        const std::size_t first = Ops::some_bit(singles);
                         o[first] = map[at[first]];
-                        const std::size_t second = Ops::lowest_bit_or(without_lowest(singles), first);
+                        const std::uint64_t others = Ops::without_some(singles, first);
+                        const std::size_t second = Ops::some_bit_or(others, first);
                         o[second] = map[at[second]];
-                        for (std::uint64_t rest = without_lowest(without_lowest(singles)); rest != 0; rest = without_lowest(rest)) {
-                            const std::size_t i = Ops::lowest_bit(rest);
+                        for (std::uint64_t rest = Ops::without_some(others, second), i = 0; rest != 0;
+                             rest = Ops::without_some(rest, i)) {
+                            i = Ops::some_bit(rest);
                             o[i] = map[at[i]];
                         }
                     }
