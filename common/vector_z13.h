@@ -118,12 +118,6 @@ struct Z13Ops : BitOps {
         return four_in_one(gathered_masks(a), gathered_masks(b), gathered_masks(c), gathered_masks(d),
                            V{28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
-    // The lowest bit taken away by its index: g++ finds the turns of a loop
-    // that takes it as `mask & (mask - 1)` to be the mask's set bits, and
-    // counts them again behind the loop, by the scalar count of each byte's
-    // and their sum (the CRs put in front of LF text's line feeds, in
-    // instructions per byte: z13 burnetto 4.09 -> 3.84, tavagar 3.41 -> 3.26;
-    // z14 burnetto 4.04 -> 3.51, tavagar 3.17 -> 3.01).
     // s390x counts a mask's leading zeros, not its trailing ones: where the
     // order does not matter, the highest bit, by its leading zeros alone,
     // without taking the lowest bit apart first. In instructions per byte:
@@ -135,6 +129,12 @@ struct Z13Ops : BitOps {
     static std::uint64_t some_bit(std::uint64_t mask) { return 63 - static_cast<std::uint64_t>(__builtin_clzll(mask)); }
     static std::uint64_t some_bit_or(std::uint64_t mask, std::uint64_t none) { return mask != 0 ? some_bit(mask) : none; }
     static std::uint64_t without_some(std::uint64_t mask, std::uint64_t some) { return mask & ~(std::uint64_t{1} << some); }
+    // The lowest bit taken away by its index: g++ finds the turns of a loop
+    // that takes it as `mask & (mask - 1)` to be the mask's set bits, and
+    // counts them again behind the loop, by the scalar count of each byte's
+    // and their sum (the CRs put in front of LF text's line feeds, in
+    // instructions per byte: z13 burnetto 4.09 -> 3.84, tavagar 3.41 -> 3.26;
+    // z14 burnetto 4.04 -> 3.51, tavagar 3.17 -> 3.01).
     static std::uint64_t without_lowest(std::uint64_t mask, std::uint64_t lowest) {
         return mask & ~(std::uint64_t{1} << lowest);
     }
