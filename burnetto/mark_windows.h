@@ -123,14 +123,7 @@ struct MarkWindows : WindowOps<Ops> {
         // window_out moves up with each CR put.
         for (std::uint64_t i = 0; lfs != 0; lfs = Ops::without_lowest(lfs, i), ++window_out) {
             i = Ops::lowest_bit(lfs);
-            // The boundaries up to i and at i, those above shifted out.
-            const std::size_t markers_in_front = Ops::bit_count(boundaries << (WINDOW - 1 - i));
-            unsigned char* const lf = window_out + i + markers_in_front;
-            if (end - lf > static_cast<std::ptrdiff_t>(WINDOW)) {
-                W::move_window(lf + 1 + WINDOW, lf + WINDOW);
-            }
-            W::move_window(lf + 1, lf);
-            *lf = '\r';
+            put_cr_before_marked(window_out, end, i, boundaries);
             ++end;
         }
         return end;
