@@ -106,21 +106,34 @@ template <bool HIGH_BITS, unsigned SPAN_FIRST = 0, unsigned SPAN_END = 0>
 inline WindowBits window_bits(const unsigned char* at) {
     static_assert(SPAN_FIRST <= SPAN_END && SPAN_END <= 0x80);
     WindowBits bits{0, 0, 0};
+    if constexpr (HIGH_BITS) {
+        // The bytes below 0x20 and those of the lead ranges in one mask, told
+        // apart by the high one, which holds every byte of the upper half and
+        // none below 0x20: a gather a word less (x86-64, instructions per byte
+        // of Shift-JIS text: wimbrel 7.22 -> 6.64, tavagar 5.67 -> 4.72).
+        static_assert(SPAN_FIRST == SPAN_END || SPAN_FIRST >= 0x20);
+        std::uint64_t below_or_lead = 0;
+        for (unsigned q = 0; q < WINDOW / 8; ++q) {
+            const std::uint64_t w = load_word(at + 8 * q);
+            below_or_lead |= bits_of(lead_range(w) | (~at_least(w, 0x20) & HIGH)) << (8 * q);
+            if constexpr (SPAN_FIRST == SPAN_END) {
+                bits.high |= bits_of(w & HIGH) << (8 * q);
+            } else {
+                bits.high |= bits_of(in_span_or_high(w, SPAN_FIRST, SPAN_END)) << (8 * q);
+            }
+        }
+        bits.control = below_or_lead & ~bits.high;
+        bits.lead_ranges = below_or_lead & bits.high;
+        return bits;
+    }
     // The bytes below 0x20 in a pass of their own, the words read again: in
     // one pass with the others, g++ kept more values than there are
-    // registers (x86-64 burnetto 8.11 -> 7.93 instructions per byte,
-    // tavagar 6.09 -> 5.99).
+    // registers (x86-64 burnetto 8.11 -> 7.93 instructions per byte).
     for (unsigned q = 0; q < WINDOW / 8; ++q) {
         bits.control |= bits_of(at_least(load_word(at + 8 * q), 0x20)) << (8 * q);
     }
     for (unsigned q = 0; q < WINDOW / 8; ++q) {
-        const std::uint64_t w = load_word(at + 8 * q);
-        if constexpr (HIGH_BITS && SPAN_FIRST == SPAN_END) {
-            bits.high |= bits_of(w & HIGH) << (8 * q);
-        } else if constexpr (HIGH_BITS) {
-            bits.high |= bits_of(in_span_or_high(w, SPAN_FIRST, SPAN_END)) << (8 * q);
-        }
-        bits.lead_ranges |= bits_of(lead_range(w)) << (8 * q);
+        bits.lead_ranges |= bits_of(lead_range(load_word(at + 8 * q))) << (8 * q);
     }
     bits.control = ~bits.control;
     return bits;

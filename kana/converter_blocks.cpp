@@ -97,7 +97,6 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
         if (width == 0) {
             break;
         }
-        const std::uint64_t control = bits.control & low_bits(width);
         // The whole window, a 63-byte window's last byte too, which the
         // next window writes over.
         std::memcpy(o, at, WINDOW);
@@ -109,6 +108,8 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
                 const unsigned i = lowest_bit(rest);
                 o[i] = map[at[i]];
             }
+        } else {
+            trail = false;  // no byte pairs while nothing converts
         }
         // A CR in front of each bare line feed, the first's first.
         std::size_t put = 0;
@@ -117,10 +118,9 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
             std::memmove(lf + 1, lf, width + put - static_cast<std::size_t>(lf - o));
             *lf = '\r';
         }
-        line_start = ((control >> (width - 1)) & 1) != 0;  // the window ends with a line feed
-        if (line_start) {
-            trail = false;
-        }
+        // The window ends with a line feed (its last byte below 0x20), which
+        // begins no pair: the trail above is then false.
+        line_start = ((bits.control >> (width - 1)) & 1) != 0;
         k += width;
         o += width + put;
     }
