@@ -31,18 +31,8 @@ inline std::uint64_t load_word(const unsigned char* p) {
 }
 
 // The high bit of each lane whose byte is `bound` (at most 0x80) or more.
-// (The lanes below it are the complement: taken once for the window's
-// bits, not for each word.)
 constexpr std::uint64_t at_least(std::uint64_t w, unsigned bound) {
     return (((w & LOW7) + (0x80 - bound) * ONES) | w) & HIGH;
-}
-
-// The high bit of each lane whose byte is in [first, end), ASCII bytes, or
-// of the upper half. The sum for `end` has its high bit only where that for
-// `first` has it, so that the two differ where a byte is in the span.
-constexpr std::uint64_t in_span_or_high(std::uint64_t w, unsigned first, unsigned end) {
-    const std::uint64_t low = w & LOW7;
-    return (w | ((low + (0x80 - first) * ONES) ^ (low + (0x80 - end) * ONES))) & HIGH;
 }
 
 // The high bit of each lane whose byte is in the lead ranges: with bit 5
@@ -73,9 +63,9 @@ constexpr bool word_tests_are_exact() {
             const unsigned lane = w == everywhere ? 0 : 2;
             const bool is_below = ((at_least(w, 0x20) >> (8 * lane + 7)) & 1) == 0;
             const bool is_lead = ((lead_range(w) >> (8 * lane + 7)) & 1) != 0;
-            const bool in_span = ((in_span_or_high(w, 0x5B, 0x7B) >> (8 * lane + 7)) & 1) != 0;
+            const bool from_0x5b = ((at_least(w, 0x5B) >> (8 * lane + 7)) & 1) != 0;
             if (is_below != (b < 0x20) || is_lead != is_sjis_lead(static_cast<std::uint8_t>(b)) ||
-                in_span != (b >= 0x80 || (b >= 0x5B && b < 0x7B))) {
+                from_0x5b != (b >= 0x5B)) {
                 return false;
             }
         }
@@ -94,33 +84,28 @@ constexpr bool word_tests_are_exact() {
 static_assert(word_tests_are_exact());
 
 // The bits of a window: its bytes below 0x20, of the lead ranges and, where
-// HIGH_BITS, of the upper half and of the ASCII bytes in [SPAN_FIRST,
-// SPAN_END) (none where the two are equal).
+// HIGH_BITS, of the upper half and of the ASCII bytes from ASCII_FROM on
+// (none where it is 0x80).
 struct WindowBits {
     std::uint64_t control;
     std::uint64_t lead_ranges;
     std::uint64_t high;
 };
 
-template <bool HIGH_BITS, unsigned SPAN_FIRST = 0, unsigned SPAN_END = 0>
+template <bool HIGH_BITS, unsigned ASCII_FROM = 0x80>
 inline WindowBits window_bits(const unsigned char* at) {
-    static_assert(SPAN_FIRST <= SPAN_END && SPAN_END <= 0x80);
+    static_assert(ASCII_FROM >= 0x20 && ASCII_FROM <= 0x80);
     WindowBits bits{0, 0, 0};
     if constexpr (HIGH_BITS) {
         // The bytes below 0x20 and those of the lead ranges in one mask, told
         // apart by the high one, which holds every byte of the upper half and
         // none below 0x20: a gather a word less (x86-64, instructions per byte
         // of Shift-JIS text: wimbrel 7.22 -> 6.64, tavagar 5.67 -> 4.72).
-        static_assert(SPAN_FIRST == SPAN_END || SPAN_FIRST >= 0x20);
         std::uint64_t below_or_lead = 0;
         for (unsigned q = 0; q < WINDOW / 8; ++q) {
             const std::uint64_t w = load_word(at + 8 * q);
             below_or_lead |= bits_of(lead_range(w) | (~at_least(w, 0x20) & HIGH)) << (8 * q);
-            if constexpr (SPAN_FIRST == SPAN_END) {
-                bits.high |= bits_of(w & HIGH) << (8 * q);
-            } else {
-                bits.high |= bits_of(in_span_or_high(w, SPAN_FIRST, SPAN_END)) << (8 * q);
-            }
+            bits.high |= bits_of(at_least(w, ASCII_FROM)) << (8 * q);
         }
         bits.control = below_or_lead & ~bits.high;
         bits.lead_ranges = below_or_lead & bits.high;

@@ -65,9 +65,9 @@ using namespace word_ops;
 // line but where the caller tells it, a CR at a window's end left to the
 // next. The window is copied, and the bytes the table may change that are
 // no bytes of pairs go through it: the single bytes of the upper half, and
-// the ASCII bytes the rule `ASCII` may change (the letter rule's span: in
-// Shift-JIS text a sixth of the bytes or so). The bytes taken and the bytes
-// written to out.
+// the ASCII bytes the rule `ASCII` may change (from the letter rule's span
+// on: in Shift-JIS text a sixth of the bytes or so). The bytes taken and the
+// bytes written to out.
 template <AsciiRule ASCII>
 inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
     // The state in locals: the stores through `out` could alias the converter.
@@ -75,22 +75,23 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
     const bool converting = c.converting;
     bool line_start = c.line_start;
     bool trail = line_start ? false : c.trail;  // pairing starts afresh with each line
-    std::size_t k = 0;
+    const unsigned char* at = p;
     unsigned char* o = out;
-    // The line feeds and the CRs of CR LFs, the window's only bytes below
-    // 0x20, pass as they are.
-    constexpr unsigned SPAN_FIRST = ASCII == AsciiRule::letters ? LETTER_SPAN_BASE
+    // The ASCII bytes that go through the table: for the letter rule from its
+    // span on, the five bytes behind it ({, |, }, ~ and DEL, which the table
+    // leaves and text seldom has) too, for a test of one bound, not two.
+    constexpr unsigned ASCII_FROM = ASCII == AsciiRule::letters ? LETTER_SPAN_BASE
                                     : ASCII == AsciiRule::other ? 0x20
-                                                                : 0;
-    constexpr unsigned SPAN_END = ASCII == AsciiRule::letters ? LETTER_SPAN_BASE + LETTER_SPAN
-                                  : ASCII == AsciiRule::other ? 0x80
-                                                              : 0;
-    while (k + WINDOW <= n) {
-        const unsigned char* const at = p + k;
+                                                                : 0x80;
+    static_assert(LETTER_SPAN_BASE + LETTER_SPAN <= 0x80);
+    if (n < WINDOW) {
+        return {0, 0};
+    }
+    for (const unsigned char* const last = p + (n - WINDOW); at <= last;) {
         if (line_start && starts_control_line(at[0])) {
             break;
         }
-        const WindowBits bits = window_bits<true, SPAN_FIRST, SPAN_END>(at);
+        const WindowBits bits = window_bits<true, ASCII_FROM>(at);
         std::uint64_t crs = 0;
         std::uint64_t bare_lfs = 0;
         const unsigned width = line_ends_of<true, true>(at, bits.control, crs, bare_lfs);
@@ -121,9 +122,10 @@ inline Segment convert_full_windows_as(Converter& c, const unsigned char* p, std
         // The window ends with a line feed (its last byte below 0x20), which
         // begins no pair: the trail above is then false.
         line_start = ((bits.control >> (width - 1)) & 1) != 0;
-        k += width;
+        at += width;
         o += width + put;
     }
+    const auto k = static_cast<std::size_t>(at - p);
     if (k != 0) {
         c.trail = trail;
         c.line_start = line_start;
