@@ -49,10 +49,12 @@ using namespace word_ops;
 inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
     bool in_run = m.in_run;
     bool trail = m.trail;
-    std::size_t k = 0;
+    const unsigned char* at = p;
     unsigned char* o = out;
-    while (k + WINDOW + 16 <= n) {
-        const unsigned char* const at = p + k;
+    if (n < WINDOW + 16) {
+        return {0, 0};
+    }
+    for (const unsigned char* const last = p + (n - WINDOW - 16); at <= last;) {
         const WindowBits bits = window_bits<false>(at);
         std::uint64_t crs = 0;
         std::uint64_t bare_lfs = 0;
@@ -72,11 +74,11 @@ inline Segment mark_full_windows(Marker& m, const unsigned char* p, std::size_t 
         in_run = ((in_pairs >> (width - 1)) & 1) != 0;
         trail = trail_after(pairs, width);
         o += insert_markers_and_crs(o, at, width, boundaries, bare_lfs, m.marker);
-        k += width;
+        at += width;
     }
     m.in_run = in_run;
     m.trail = trail;
-    return {k, static_cast<std::size_t>(o - out)};
+    return {static_cast<std::size_t>(at - p), static_cast<std::size_t>(o - out)};
 }
 
 }  // namespace word_path
