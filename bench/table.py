@@ -76,7 +76,7 @@ print("|---|---|---|---|")
 # text within 1.2 x its CR LF text; NEON and s390x per the issue of the
 # kernels; the portable path on 64-bit words.
 PATH_TARGETS = {
-    ("x86-64:portable", "pipwick"): "≤ 6", ("x86-64:portable", ""): "≤ 6",
+    ("x86-64:portable", ""): "≤ 6", ("arm64:portable", ""): "≤ 6", ("s390x:portable", ""): "≤ 6",
     ("arm64", "pipwick"): "≤ 1.5", ("arm64", ""): "≤ 2.5",
     ("s390x", "pipwick"): "≤ 1.5", ("s390x", ""): "≤ 3",
     ("s390x:z13", "pipwick"): "≤ 1.5", ("s390x:z13", ""): "≤ 3",

@@ -1,26 +1,44 @@
 // Searching a buffer for bytes, a vector at a time: written once over the
 // vector operations `Ops` of a target (vector_ops.h), inline for the
 // vectors every processor of the architecture has (SSE2, NEON), and built
-// out of line for the wider ones (byte_search_<target>.cpp).
+// out of line for the wider ones (byte_search_<target>.cpp); without
+// vectors, in 64-bit words (word_ops.h).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "block_path.h"
 #include "sjis.h"
+#include "word_ops.h"
 
-#if SJIS_HAVE_SSE2
+// A build held to the portable path searches in words too, so that the
+// portable path can be measured on a processor with vectors.
+#if defined(SJIS_WIDEST_PATH) && SJIS_WIDEST_PATH == 0
+#define SJIS_SEARCH_IN_VECTORS 0
+#else
+#define SJIS_SEARCH_IN_VECTORS (SJIS_HAVE_SSE2 || SJIS_HAVE_NEON)
+#endif
+
+#if SJIS_SEARCH_IN_VECTORS && SJIS_HAVE_SSE2
 #include "vector_sse2.h"
-#elif SJIS_HAVE_NEON
+#elif SJIS_SEARCH_IN_VECTORS && SJIS_HAVE_NEON
 #include "vector_neon.h"
 #endif
+
+// The place of the first byte whose high bit is set in `hits` (high bits
+// of the lanes of a word of word_ops.h), in front of which are `i` bytes.
+inline std::size_t first_hit(std::size_t i, std::uint64_t hits) {
+    return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+}
 
 // The first position of `p[0, n)` holding a byte below 0x20; n when there is
 // none. Where COPY, the bytes in front of it are copied to `out` on the way
 // (and out[j, n) may hold those of p[j, n) too, j the position returned):
-// out has room for n bytes. Ops void: a byte at a time.
+// out has room for n bytes. Ops void: 8 bytes at a time in 64-bit words.
 // The vector loop runs to the end of the whole vectors, worked out once:
 // the loop then keeps one index (against `i + 16 <= n`, pipwick's
 // instructions per byte: AVX2 g++ 1.14 -> 1.09, clang 1.54 -> 1.42, SSE2
@@ -38,6 +56,16 @@ inline std::size_t scan_to_control_byte_by(const unsigned char* p, std::size_t n
             const typename Ops::V hits = Ops::at_most(v, top);
             if (Ops::any(hits)) {
                 return i + Ops::first_set(hits);
+            }
+        }
+    } else {
+        for (const std::size_t whole = n & ~std::size_t{7}; i != whole; i += 8) {
+            const std::uint64_t w = word_ops::load_word(p + i);
+            if constexpr (COPY) {
+                std::memcpy(out + i, p + i, 8);
+            }
+            if (const std::uint64_t below = word_ops::at_least(w, 0x20) ^ word_ops::HIGH; below != 0) {
+                return first_hit(i, below);
             }
         }
     }
@@ -69,6 +97,14 @@ inline std::size_t find_first_of3_by(const unsigned char* p, std::size_t n, unsi
                 return i + Ops::first_set(hits);
             }
         }
+    } else {
+        for (; i + 8 <= n; i += 8) {
+            const std::uint64_t w = word_ops::load_word(p + i);
+            if (const std::uint64_t hits = word_ops::equal_to(w, a) | word_ops::equal_to(w, b) | word_ops::equal_to(w, c);
+                hits != 0) {
+                return first_hit(i, hits);
+            }
+        }
     }
     for (; i < n; ++i) {
         if (p[i] == a || p[i] == b || p[i] == c) {
@@ -79,17 +115,30 @@ inline std::size_t find_first_of3_by(const unsigned char* p, std::size_t n, unsi
 }
 
 // The vectors of every processor of this architecture, or none.
-#if SJIS_HAVE_SSE2
+#if SJIS_SEARCH_IN_VECTORS && SJIS_HAVE_SSE2
 using SearchOps = Sse2Ops;
-#elif SJIS_HAVE_NEON
+#elif SJIS_SEARCH_IN_VECTORS && SJIS_HAVE_NEON
 using SearchOps = NeonOps;
 #else
 using SearchOps = void;
 #endif
 
+// The searches in words, out of line (byte_search_words.cpp): inlined into
+// the converters' block loop, their constants took registers from its
+// window loop (arm64, instructions per byte of Shift-JIS text on the
+// portable path: tavagar 4.13 -> 4.46).
+std::size_t find_control_byte_in_words(const unsigned char* p, std::size_t n);
+std::size_t copy_to_control_byte_in_words(const unsigned char* p, std::size_t n, unsigned char* out);
+std::size_t find_first_of3_in_words(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
+                                    unsigned char c);
+
 template <bool COPY>
 inline std::size_t scan_to_control_byte(const unsigned char* p, std::size_t n, unsigned char* out) {
-    return scan_to_control_byte_by<SearchOps, COPY>(p, n, out);
+    if constexpr (std::is_void_v<SearchOps>) {
+        return COPY ? copy_to_control_byte_in_words(p, n, out) : find_control_byte_in_words(p, n);
+    } else {
+        return scan_to_control_byte_by<SearchOps, COPY>(p, n, out);
+    }
 }
 
 inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
@@ -98,7 +147,11 @@ inline std::size_t find_control_byte(const unsigned char* p, std::size_t n) {
 
 inline std::size_t find_first_of3(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
                                   unsigned char c) {
-    return find_first_of3_by<SearchOps>(p, n, a, b, c);
+    if constexpr (std::is_void_v<SearchOps>) {
+        return find_first_of3_in_words(p, n, a, b, c);
+    } else {
+        return find_first_of3_by<SearchOps>(p, n, a, b, c);
+    }
 }
 
 // find_control_byte and scan_to_control_byte<true> on the wider vectors of

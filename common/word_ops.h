@@ -35,6 +35,13 @@ constexpr std::uint64_t at_least(std::uint64_t w, unsigned bound) {
     return (((w & LOW7) + (0x80 - bound) * ONES) | w) & HIGH;
 }
 
+// The high bit of each lane whose byte is `b`: the lane of `w ^ b` is 0
+// when neither its low seven bits (added to 0x7F) nor its high bit are set.
+constexpr std::uint64_t equal_to(std::uint64_t w, unsigned char b) {
+    const std::uint64_t x = w ^ (b * ONES);
+    return ~(((x & LOW7) + LOW7) | x) & HIGH;
+}
+
 // The high bit of each lane whose byte is in the lead ranges: with bit 5
 // flipped, one range of the upper half (sjis.h).
 // The flip leaves the high bit, so that the low seven bits are flipped
@@ -67,6 +74,11 @@ constexpr bool word_tests_are_exact() {
             if (is_below != (b < 0x20) || is_lead != is_sjis_lead(static_cast<std::uint8_t>(b)) ||
                 from_0x5b != (b >= 0x5B)) {
                 return false;
+            }
+            for (const unsigned c : {0x00U, 0x0AU, 0x0DU, 0x1AU, 0x7FU, 0x80U, 0xFFU}) {
+                if ((((equal_to(w, static_cast<unsigned char>(c)) >> (8 * lane + 7)) & 1) != 0) != (b == c)) {
+                    return false;
+                }
             }
         }
     }

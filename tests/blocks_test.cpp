@@ -154,9 +154,11 @@ TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
     EXPECT_EQ(PATHS.back(), best_block_path());
 }
 
-// The search pipwick's pass-through makes on each path: the first byte below
-// 0x20, among bytes just above it and of the upper half, at every position
-// of every length around the vector widths.
+// The searches of the pass-through and of the line model on each path, in
+// vectors and in words: the first byte below 0x20 (the bytes in front of it
+// copied where asked), or the first CR, LF or 0x1A, among bytes just above
+// 0x20 and of the upper half, at every position of every length around the
+// vector widths.
 TEST(BlockPaths, TheControlByteSearchFindsTheFirstOnEveryPath) {
     const unsigned char around[] = {0x20, 0x7F, 0x80, 0x9F, 0xE0, 0xFF, 'a'};
     const unsigned char controls[] = {0x00, 0x0A, 0x0D, 0x1A, 0x1F};
@@ -176,6 +178,20 @@ TEST(BlockPaths, TheControlByteSearchFindsTheFirstOnEveryPath) {
             for (const BlockPath path : PATHS) {
                 ASSERT_EQ(find_control_byte(t.data(), n, path), at) << n << " " << at << " " << static_cast<int>(path);
             }
+            ASSERT_EQ((scan_to_control_byte_by<void, false>(t.data(), n, nullptr)), at) << n << " " << at;
+            for (const bool in_words : {false, true}) {
+                std::vector<unsigned char> out(n, 0x55);
+                const std::size_t found = in_words ? scan_to_control_byte_by<void, true>(t.data(), n, out.data())
+                                                   : scan_to_control_byte<true>(t.data(), n, out.data());
+                ASSERT_EQ(found, at) << n << " " << at << " " << in_words;
+                ASSERT_TRUE(std::equal(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), out.begin())) << n << " " << at;
+            }
+            std::size_t line_end = 0;
+            while (line_end < n && t[line_end] != '\r' && t[line_end] != '\n' && t[line_end] != 0x1A) {
+                ++line_end;
+            }
+            ASSERT_EQ(find_first_of3(t.data(), n, '\r', '\n', 0x1A), line_end) << n << " " << at;
+            ASSERT_EQ(find_first_of3_by<void>(t.data(), n, '\r', '\n', 0x1A), line_end) << n << " " << at;
         }
     }
 }
