@@ -59,13 +59,16 @@ inline std::size_t scan_to_control_byte_by(const unsigned char* p, std::size_t n
             }
         }
     } else {
-        for (const std::size_t whole = n & ~std::size_t{7}; i != whole; i += 8) {
-            const std::uint64_t w = word_ops::load_word(p + i);
+        // Two words a turn, one test for both.
+        using word_ops::HIGH;
+        for (const std::size_t whole = n & ~std::size_t{15}; i != whole; i += 16) {
+            const std::uint64_t from_space[2] = {word_ops::at_least(word_ops::load_word(p + i), 0x20),
+                                                 word_ops::at_least(word_ops::load_word(p + i + 8), 0x20)};
             if constexpr (COPY) {
-                std::memcpy(out + i, p + i, 8);
+                std::memcpy(out + i, p + i, 16);
             }
-            if (const std::uint64_t below = word_ops::at_least(w, 0x20) ^ word_ops::HIGH; below != 0) {
-                return first_hit(i, below);
+            if ((from_space[0] & from_space[1]) != HIGH) {
+                return from_space[0] != HIGH ? first_hit(i, from_space[0] ^ HIGH) : first_hit(i + 8, from_space[1] ^ HIGH);
             }
         }
     }
