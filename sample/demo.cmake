@@ -5,7 +5,7 @@ find_program(ICONV iconv)
 function(show title file)
   message("---- ${title}")
   if(ICONV)
-    execute_process(COMMAND ${ICONV} -f SHIFT_JIS -t UTF-8 ${file}
+    execute_process(COMMAND ${ICONV} -f CP932 -t UTF-8 ${file}
                     OUTPUT_VARIABLE text RESULT_VARIABLE failed)
   endif()
   if(NOT ICONV OR failed)

@@ -151,4 +151,5 @@ def main():
                         lambda work: None, run)
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

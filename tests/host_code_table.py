@@ -31,7 +31,7 @@ def main():
     text = b"".join(b"0" + c.encode() + b"\r\n" for c in printable)
     converted = subprocess.run([wimbrel], input=text, capture_output=True, check=True).stdout
     lines = converted.split(b"\r\n")[:-1]
-    host = iconv("SHIFT_JIS", "IBM930", converted).split(b"\x0d\x25")[:-1]
+    host = iconv("CP932", "IBM930", converted).split(b"\x0d\x25")[:-1]
     assert len(lines) == len(host) == len(printable), "one line for each byte"
     rows, kept = [], 0
     for c, line, record in zip(printable, lines, host):
@@ -51,7 +51,7 @@ def main():
     after = [line[1:] for line in subprocess.run([wimbrel], input=text, capture_output=True,
                                                  check=True).stdout.split(b"\r\n")[:-1]]
     def latin(sjis):
-        return iconv("IBM1047", "UTF-8", iconv("SHIFT_JIS", "IBM930", sjis)).decode()
+        return iconv("IBM1047", "UTF-8", iconv("CP932", "IBM930", sjis)).decode()
     before_shown = "".join(latin(bytes([k])) for k in moved)
     after_shown = [latin(a) for a in after]
     failed = False
