@@ -26,6 +26,9 @@ struct Platform {
     // Waits until a handle that would have blocked can be read or written.
     void (*wait_ready)(int handle, bool for_write);
     bool (*is_character_device)(int handle);
+    // True for the null device, a character device that takes any bytes and
+    // shows none: it is written in blocks, as a file is.
+    bool (*is_null_device)(int handle);
     // True for a regular (disk) file: its reads return at once with what
     // there is, so the stream layer may read several blocks ahead.
     bool (*is_regular_file)(int handle);

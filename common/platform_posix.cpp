@@ -58,6 +58,15 @@ bool posix_is_character_device(int handle) {
     return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+// By its device number, so that the null device is known under any name
+// and a device that only shares the driver (a terminal, /dev/zero) is not.
+bool posix_is_null_device(int handle) {
+    struct stat status {};
+    struct stat null {};
+    return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           S_ISCHR(null.st_mode) && status.st_rdev == null.st_rdev;
+}
+
 bool posix_is_regular_file(int handle) {
     struct stat status {};
     return ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
@@ -117,6 +126,7 @@ constexpr Platform POSIX_PLATFORM{
     .write = posix_write,
     .wait_ready = posix_wait_ready,
     .is_character_device = posix_is_character_device,
+    .is_null_device = posix_is_null_device,
     .is_regular_file = posix_is_regular_file,
     .input_is_output = posix_input_is_output,
     .move_back = posix_move_back,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <windows.h>
+#include <winternl.h>
 
 #include "block_arena.h"
 
@@ -63,6 +64,19 @@ void windows_wait_ready(int, bool) {}
 bool windows_is_character_device(int handle) {
     const HANDLE h = handle_of(handle);
     return usable(h) && GetFileType(h) == FILE_TYPE_CHAR;
+}
+
+// NUL, told from the console and the ports by the device type the system
+// gives its handle.
+bool windows_is_null_device(int handle) {
+    const HANDLE h = handle_of(handle);
+    if (!usable(h) || GetFileType(h) != FILE_TYPE_CHAR) {
+        return false;
+    }
+    IO_STATUS_BLOCK io{};
+    FILE_FS_DEVICE_INFORMATION device{};
+    return NtQueryVolumeInformationFile(h, &io, &device, sizeof device, FileFsDeviceInformation) >= 0 &&
+           device.DeviceType == FILE_DEVICE_NULL;
 }
 
 bool windows_is_regular_file(int handle) {
@@ -169,6 +183,7 @@ constexpr Platform WINDOWS_PLATFORM{
     .write = windows_write,
     .wait_ready = windows_wait_ready,
     .is_character_device = windows_is_character_device,
+    .is_null_device = windows_is_null_device,
     .is_regular_file = windows_is_regular_file,
     .input_is_output = windows_input_is_output,
     .move_back = windows_move_back,

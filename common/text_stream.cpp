@@ -24,7 +24,8 @@ OutputStream new_output(int handle, std::size_t capacity) {
     OutputStream out{};
     out.handle = handle;
     out.capacity = capacity;
-    out.device = platform->is_character_device(handle);
+    // The null device takes blocks, as a file does: nothing shows there.
+    out.device = platform->is_character_device(handle) && !platform->is_null_device(handle);
     out.buffered = !out.device;
     return out;
 }

@@ -1,7 +1,8 @@
 // DOS text on the three standard streams: every CR of the input dropped, the
 // first Ctrl-Z (0x1A) ends the input, every line feed written as CR LF.
 // Standard input is read in 1024-byte requests; standard output and standard
-// error are written in 1024-byte blocks, or byte by byte to a character device.
+// error are written in 1024-byte blocks, or byte by byte to a character device
+// other than the null device.
 #pragma once
 
 #include <cstddef>
@@ -67,8 +68,8 @@ int write_error_text(const char* text);
 // it stays, and nothing more is written there.
 [[noreturn]] void end_run(int status);
 
-// Whether standard output is a character device (a terminal), which gets
-// its bytes one at a time.
+// Whether standard output is a character device (a terminal) other than the
+// null device, which gets its bytes one at a time.
 bool output_is_device();
 
 // Memory through the run's platform; null when there is none.

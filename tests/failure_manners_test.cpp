@@ -1,15 +1,17 @@
 // The built tools under faults that a parent or the system brings: a write
 // failing in the middle, a full device with endless input, a gone reader
 // with SIGPIPE ignored, non-blocking descriptors with slow peers, SIGINT
-// ignored at start, the input file as output file, and pipwick's memory on
-// a line that a NUL cuts.
+// ignored at start, the input file as output file, a file-size limit, the
+// null device, and pipwick's memory on a line that a NUL cuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,7 +103,7 @@ protected:
         dir = make_temp_dir();
     }
     void TearDown() override {
-        for (const char* name : {"in", "out", "err", "f"}) {
+        for (const char* name : {"in", "out", "err", "f", "log"}) {
             std::remove((dir + "/" + name).c_str());
         }
         ::rmdir(dir.c_str());
@@ -161,6 +163,70 @@ TEST_F(FailureManners, AWriteFailingInTheMiddleLeavesTheBlocksBeforeIt) {
             EXPECT_EQ(got.size(), 1024 * static_cast<std::size_t>(k - 1)) << tool.name << " " << k;
             EXPECT_EQ(got, clean.out.substr(0, got.size())) << tool.name << " " << k;
             EXPECT_EQ(err(), std::string(tool.name) + " : write error: Input/output error\r\n");
+        }
+    }
+#endif
+}
+
+// Under a file-size limit that is no whole number of blocks, the system takes
+// the part of a request that fits: the output is then exactly the limit's
+// bytes of the clean output. The request after it fails with EFBIG when
+// SIGXFSZ is ignored (rule 2's message and status 1); otherwise the signal
+// ends the tool, with no message.
+TEST_F(FailureManners, AFileSizeLimitKeepsThePartOfARequestThatFits) {
+    const std::string input = text_of(2000);
+    write_file(dir + "/in", input);
+    for (const Tool& tool : BUILT_TOOLS) {
+        const ProgramRun clean = run_program(tool.path, {}, input);
+        ASSERT_GT(clean.out.size(), 20000u);
+        for (const bool ignored : {true, false}) {
+            const int in = ::open((dir + "/in").c_str(), O_RDONLY);
+            const int out = ::open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int status = run_between(tool.path, in, out, [ignored] {
+                const rlimit size{20000, 20000};
+                const rlimit no_core{0, 0};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+                ::setrlimit(RLIMIT_CORE, &no_core);
+                ::signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            });
+            const char* how = ignored ? " with SIGXFSZ ignored" : "";
+            EXPECT_EQ(status, ignored ? 1 : 128 + SIGXFSZ) << tool.name << how;
+            EXPECT_TRUE(read_file(dir + "/out") == clean.out.substr(0, 20000)) << tool.name << how;
+            EXPECT_EQ(err(), ignored ? std::string(tool.name) + " : write error: File too large\r\n" : "") << tool.name;
+        }
+    }
+}
+
+// The null device gets the blocks of a file; /dev/zero, which takes bytes as
+// it does but is another device, gets them one at a time.
+TEST_F(FailureManners, TheNullDeviceIsWrittenInBlocks) {
+#if defined(SJIS_SANITIZED)
+    GTEST_SKIP() << "the sanitizer runtime does not take a preloaded write";
+#else
+    const std::string input = text_of(2000);
+    write_file(dir + "/in", input);
+    for (const Tool& tool : BUILT_TOOLS) {
+        const std::size_t size = run_program(tool.path, {}, input).out.size();
+        for (const bool null : {true, false}) {
+            std::remove((dir + "/log").c_str());
+            const int in = ::open((dir + "/in").c_str(), O_RDONLY);
+            const int out = ::open(null ? "/dev/null" : "/dev/zero", O_WRONLY);
+            ASSERT_GE(out, 0);
+            const std::string log = dir + "/log";
+            const int status = run_between(tool.path, in, out, [&log] {
+                ::setenv("LD_PRELOAD", SHIM_PATH, 1);
+                ::setenv("SJIS_WRITE_LOG", log.c_str(), 1);
+            });
+            EXPECT_EQ(status, 0) << tool.name;
+            EXPECT_EQ(err(), "") << tool.name;
+            std::string expected;
+            for (std::size_t done = 0; done < size; done += null ? 1024 : 1) {
+                expected += std::to_string(std::min<std::size_t>(null ? 1024 : 1, size - done)) + "\n";
+            }
+            const std::string got = read_file(log);
+            EXPECT_TRUE(got == expected) << tool.name << (null ? " to /dev/null: " : " to /dev/zero: ")
+                                         << std::count(got.begin(), got.end(), '\n') << " requests for " << size
+                                         << " bytes";
         }
     }
 #endif

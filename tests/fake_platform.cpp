@@ -82,6 +82,10 @@ bool fake_is_character_device(int handle) {
     return world.character_device[handle];
 }
 
+bool fake_is_null_device(int handle) {
+    return world.null_device[handle];
+}
+
 bool fake_is_regular_file(int handle) {
     return world.regular_file[handle];
 }
@@ -131,6 +135,7 @@ constexpr Platform FAKE_PLATFORM{
     .write = fake_write,
     .wait_ready = fake_wait_ready,
     .is_character_device = fake_is_character_device,
+    .is_null_device = fake_is_null_device,
     .is_regular_file = fake_is_regular_file,
     .input_is_output = fake_input_is_output,
     .move_back = fake_move_back,

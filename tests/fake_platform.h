@@ -30,6 +30,7 @@ struct FakeWorld {
     std::string error_text;         // the text of every error code, when set
     long fail_allocation_at = -1;   // this allocation (from 0) fails
     bool character_device[3] = {false, false, false};
+    bool null_device[3] = {false, false, false};  // a character device written in blocks
     bool regular_file[3] = {true, false, false};  // standard input is read ahead
 
     long reads = 0;

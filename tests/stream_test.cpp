@@ -231,6 +231,55 @@ TEST(WriteText, CharacterDeviceIsWrittenByteByByte) {
     EXPECT_EQ(world.written[ERROR_HANDLE], "!\r\n");
 }
 
+// The null device is a character device that shows nothing: it gets the
+// blocks of a file, on standard output and standard error alike, while a
+// terminal gets every byte at once.
+TEST(WriteText, TheNullDeviceIsWrittenInBlocks) {
+    struct Case {
+        const char* what;
+        bool character;
+        bool null;
+        std::vector<std::size_t> sizes;  // of the requests on standard output
+    };
+    const std::vector<std::size_t> blocks = {1024, 1024, 452};
+    const Case cases[] = {
+        {"a file", false, false, blocks},
+        {"the null device", true, true, blocks},
+        {"a terminal", true, false, std::vector<std::size_t>(2500, 1)},
+    };
+    for (const Case& c : cases) {
+        reset_world();
+        for (const int handle : {OUTPUT_HANDLE, ERROR_HANDLE}) {
+            world.character_device[handle] = c.character;
+            world.null_device[handle] = c.null;
+        }
+        bool device = false;
+        const int status = run_fake("T", [&] {
+            device = output_is_device();
+            for (int i = 0; i < 2497; ++i) {
+                write_text_byte('a' + i % 26);
+            }
+            write_text_line(reinterpret_cast<const unsigned char*>("z"));
+            write_error_text("note\n");
+        });
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(device, c.character && !c.null) << c.what;
+        std::vector<std::size_t> out_sizes;
+        std::size_t err_requests = 0;
+        for (const WriteRequest& r : world.write_requests) {
+            if (r.handle == OUTPUT_HANDLE) {
+                out_sizes.push_back(r.bytes.size());
+            } else {
+                ++err_requests;
+            }
+        }
+        EXPECT_EQ(out_sizes, c.sizes) << c.what;
+        EXPECT_EQ(err_requests, c.sizes.size() == 3 ? 1u : 6u) << c.what;
+        EXPECT_EQ(world.written[OUTPUT_HANDLE].size(), 2500u) << c.what;
+        EXPECT_EQ(world.written[ERROR_HANDLE], "note\r\n") << c.what;
+    }
+}
+
 // The first failed request on standard output ends the run at once: what was
 // written before it stays, nothing after it is written or tried, and nothing
 // of standard input is given back.
