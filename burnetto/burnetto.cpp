@@ -20,5 +20,7 @@ constexpr char USAGE[] =
 int main(int argc, char** argv) {
     init_text_streams("Burnetto");
     answer_help_or_version(argc, argv, "burnetto", USAGE);
+    refuse_input_as_output();
+    note_file_argument(argc, argv, "burnetto", " (an argument only chooses the $ marker)");
     end_run(mark_runs_blocks(choose_run_marker(argc)));
 }

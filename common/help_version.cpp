@@ -1,5 +1,6 @@
 #include "help_version.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "text_stream.h"
@@ -28,5 +29,16 @@ void answer_help_or_version(int argc, const char* const* argv, const char* progr
         write_text(program);
         write_text(" (sjis-filters) " SJIS_VERSION "\n");
         end_run(0);
+    }
+}
+
+void note_file_argument(int argc, const char* const* argv, const char* program, const char* remark) {
+    for (int i = 1; i < argc; ++i) {
+        if (names_file(argv[i])) {
+            char message[256];
+            std::snprintf(message, sizeof message, "reads standard input only: use %s < %s%s", program, argv[i], remark);
+            write_message(message);
+            return;
+        }
     }
 }

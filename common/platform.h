@@ -38,6 +38,8 @@ struct Platform {
     // Moves a handle's position back by `count` bytes; does nothing when the
     // handle cannot seek.
     void (*move_back)(int handle, std::size_t count);
+    // True when `name` names an existing file (anything but a folder).
+    bool (*names_file)(const char* name);
     // Closes a handle; 0, or the platform's error code. `written` says
     // whether anything was written on it, so that a handle closed from the
     // start is no failure of a run that wrote nothing.

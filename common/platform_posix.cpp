@@ -85,6 +85,11 @@ bool posix_input_is_output() {
     return position >= 0 && position < in.st_size;
 }
 
+bool posix_names_file(const char* name) {
+    struct stat status {};
+    return ::stat(name, &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
 void posix_move_back(int handle, std::size_t count) {
     ::lseek(handle, -static_cast<off_t>(count), SEEK_CUR);
 }
@@ -130,6 +135,7 @@ constexpr Platform POSIX_PLATFORM{
     .is_regular_file = posix_is_regular_file,
     .input_is_output = posix_input_is_output,
     .move_back = posix_move_back,
+    .names_file = posix_names_file,
     .close = posix_close,
     .allocate = arena_allocate,
     .reallocate = arena_reallocate,

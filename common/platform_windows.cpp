@@ -126,6 +126,11 @@ bool windows_input_is_output() {
            position.QuadPart < size.QuadPart;
 }
 
+bool windows_names_file(const char* name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 void windows_move_back(int handle, std::size_t count) {
     const HANDLE h = handle_of(handle);
     if (usable(h) && GetFileType(h) == FILE_TYPE_DISK) {
@@ -187,6 +192,7 @@ constexpr Platform WINDOWS_PLATFORM{
     .is_regular_file = windows_is_regular_file,
     .input_is_output = windows_input_is_output,
     .move_back = windows_move_back,
+    .names_file = windows_names_file,
     .close = windows_close,
     .allocate = arena_allocate,
     .reallocate = arena_reallocate,

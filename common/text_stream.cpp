@@ -230,14 +230,26 @@ void init_text_streams(const char* tool_name, const Platform& p) {
     detail::output = new_output(OUTPUT_HANDLE, OUTPUT_ARENA);
     error_out = new_output(ERROR_HANDLE, STREAM_BLOCK);
     platform->catch_interrupt();
+}
+
+void refuse_input_as_output() {
     if (platform->input_is_output()) {
         report("input file is output file", 0);
         stop_run(1);
     }
 }
 
+void write_message(const char* what) {
+    report(what, 0);
+    flush(error_out);
+}
+
 bool output_is_device() {
     return detail::output.device;
+}
+
+bool names_file(const char* name) {
+    return platform->names_file(name);
 }
 
 void* take_memory(std::size_t size) {

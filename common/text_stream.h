@@ -33,10 +33,18 @@ struct LinePiece {
 };
 
 // Sets up the streams; the tool's name heads every message of the layer.
+void init_text_streams(const char* tool_name, const Platform& platform = host_platform());
+
 // When standard input and standard output are the same file and input is
 // not at its end, writes "<Tool> : input file is output file" and ends the
-// run with status 1 before anything is read or written.
-void init_text_streams(const char* tool_name, const Platform& platform = host_platform());
+// run with status 1 before anything is read or written. Every run makes
+// this check before it reads or writes, but one that only answers --help
+// or --version: that reads nothing and writes only its text.
+void refuse_input_as_output();
+
+// Writes "<Tool> : <what>" and a line end on standard error at once, not
+// held for the end of the run; the run goes on.
+void write_message(const char* what);
 
 // The next byte of standard input (0 to 255), or -1 at end of input.
 inline int read_text_byte();
@@ -71,6 +79,10 @@ int write_error_text(const char* text);
 // Whether standard output is a character device (a terminal) other than the
 // null device, which gets its bytes one at a time.
 bool output_is_device();
+
+// Whether `name` names an existing file (not a folder), through the run's
+// platform.
+bool names_file(const char* name);
 
 // Memory through the run's platform; null when there is none.
 void* take_memory(std::size_t size);

@@ -12,7 +12,7 @@ constexpr char USAGE[] =
     "of Shift-JIS DOS text back into those letters, and nothing else. A line that\n"
     "begins with # turns conversion off, one that begins with @ turns it on;\n"
     "neither is written.\n"
-    "Reads standard input only: file names given as arguments are ignored.\n"
+    "Reads standard input only: a file named as an argument is not opened.\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "See tavagar(1).\n";
@@ -22,6 +22,8 @@ constexpr char USAGE[] =
 int main(int argc, char** argv) {
     init_text_streams("Tavagar");
     answer_help_or_version(argc, argv, "tavagar", USAGE);
+    refuse_input_as_output();
+    note_file_argument(argc, argv, "tavagar");
     // A terminal gets each line when it is complete, as the line path writes it.
     end_run(output_is_device() ? run_switched_converter(reverse_map) : run_switched_converter_blocks(reverse_map));
 }

@@ -11,7 +11,7 @@ constexpr char USAGE[] =
     "Turns the lower-case letters, [ and ] and some half-width katakana codes of\n"
     "Shift-JIS DOS text into half-width katakana. A line that begins with # turns\n"
     "conversion off, one that begins with @ turns it on; neither is written.\n"
-    "Reads standard input only: file names given as arguments are ignored.\n"
+    "Reads standard input only: a file named as an argument is not opened.\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "See wimbrel(1).\n";
@@ -21,6 +21,8 @@ constexpr char USAGE[] =
 int main(int argc, char** argv) {
     init_text_streams("Wimbrel");
     answer_help_or_version(argc, argv, "wimbrel", USAGE);
+    refuse_input_as_output();
+    note_file_argument(argc, argv, "wimbrel");
     // A terminal gets each line when it is complete, as the line path writes it.
     end_run(output_is_device() ? run_switched_converter(forward_map) : run_switched_converter_blocks(forward_map));
 }

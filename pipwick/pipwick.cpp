@@ -24,6 +24,7 @@ constexpr char USAGE[] =
 int main(int argc, char** argv) {
     init_text_streams("Pipwick");
     answer_help_or_version(argc, argv, "pipwick", USAGE);
+    refuse_input_as_output();
     const SplitterOptions options = parse_options(argc, argv);
     Splitter splitter = new_splitter(allocate_store(options));
     process_lines(splitter);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -139,6 +140,56 @@ TEST(Descriptors, TerminalGetsWholeLines) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
         ::close(master);
     }
+}
+
+// `wimbrel records.txt` at a terminal would wait silently: the tool says at
+// once, while it waits for the terminal's input, that it reads standard input
+// only, and then runs as without the argument.
+TEST(Descriptors, AFileNameAtATerminalIsToldAtOnce) {
+    const std::string dir = make_temp_dir();
+    const std::string file = dir + "/records.txt";
+    write_file(file, "kiwi\r\n");
+    const std::pair<const char*, std::string> cases[] = {
+        {WIMBREL_PATH, "Wimbrel : reads standard input only: use wimbrel < " + file + "\r\n"},
+        {TAVAGAR_PATH, "Tavagar : reads standard input only: use tavagar < " + file + "\r\n"},
+        {BURNETTO_PATH, "Burnetto : reads standard input only: use burnetto < " + file +
+                            " (an argument only chooses the $ marker)\r\n"}};
+    for (const auto& [path, note] : cases) {
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        int out[2];
+        int err[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(slave, 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            for (int fd = 3; fd < 64; ++fd) {
+                ::close(fd);
+            }
+            ::execl(path, path, file.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(slave);
+        ::close(out[1]);
+        ::close(err[1]);
+        EXPECT_EQ(read_for(err[0], note.size()), note) << path;
+        // The tool reads the terminal: a line, then the end of input.
+        ASSERT_EQ(::write(master, "kiwi\n\x04", 6), 6);
+        const std::string expected = run_program(path, {}, "kiwi\n").out;
+        EXPECT_EQ(read_for(out[0], expected.size() + 1), expected) << path;
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+        EXPECT_EQ(read_for(err[0], 1), "") << path << ": one line only";
+        for (const int fd : {master, out[0], err[0]}) {
+            ::close(fd);
+        }
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

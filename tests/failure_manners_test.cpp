@@ -23,8 +23,10 @@ namespace {
 
 using Tool = BuiltTool;
 
-// Starts `path` on the given descriptors; `setup` runs in the child first.
-pid_t spawn(const std::string& path, int in, int out, int err, const std::function<void()>& setup = {}) {
+// Starts `path`, with `argument` when not null, on the given descriptors;
+// `setup` runs in the child first.
+pid_t spawn(const std::string& path, int in, int out, int err, const std::function<void()>& setup = {},
+            const char* argument = nullptr) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::signal(SIGPIPE, SIG_DFL);
@@ -38,7 +40,7 @@ pid_t spawn(const std::string& path, int in, int out, int err, const std::functi
         for (int fd = 3; fd < 64; ++fd) {
             ::close(fd);
         }
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::execl(path.c_str(), path.c_str(), argument, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return child;
@@ -110,9 +112,10 @@ protected:
     }
     int open_err() { return ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }
     // Runs `path` between two descriptors, which it closes, to its end; its status.
-    int run_between(const std::string& path, int in, int out, const std::function<void()>& setup = {}) {
+    int run_between(const std::string& path, int in, int out, const std::function<void()>& setup = {},
+                    const char* argument = nullptr) {
         const int e = open_err();
-        const pid_t child = spawn(path, in, out, e, setup);
+        const pid_t child = spawn(path, in, out, e, setup, argument);
         ::close(in);
         ::close(out);
         ::close(e);
@@ -367,6 +370,19 @@ TEST_F(FailureManners, InputFileIsOutputFile) {
             EXPECT_EQ(read_file(f), text) << tool.name;
             EXPECT_EQ(err(), std::string(tool.name) + " : input file is output file\r\n");
         }
+        // --help and --version alone read nothing, so nothing is refused:
+        // their text is all that is written.
+        for (const char* argument : {"--help", "--version"}) {
+            write_file(f, text);
+            const ProgramRun alone = run_program(tool.path, {argument}, "");
+            EXPECT_EQ(run_between(tool.path, ::open(f.c_str(), O_RDONLY), ::open(f.c_str(), O_WRONLY | O_APPEND), {},
+                                  argument),
+                      0)
+                << tool.name << " " << argument;
+            EXPECT_EQ(read_file(f), text + alone.out) << tool.name << " " << argument;
+            EXPECT_EQ(err(), "") << tool.name << " " << argument;
+        }
+        write_file(f, text);
         // At its end, or a different file: nothing to refuse.
         const int at_end = ::open(f.c_str(), O_RDONLY);
         ::lseek(at_end, 0, SEEK_END);

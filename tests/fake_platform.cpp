@@ -86,6 +86,15 @@ bool fake_is_null_device(int handle) {
     return world.null_device[handle];
 }
 
+bool fake_names_file(const char* name) {
+    for (const std::string& file : world.files) {
+        if (file == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool fake_is_regular_file(int handle) {
     return world.regular_file[handle];
 }
@@ -139,6 +148,7 @@ constexpr Platform FAKE_PLATFORM{
     .is_regular_file = fake_is_regular_file,
     .input_is_output = fake_input_is_output,
     .move_back = fake_move_back,
+    .names_file = fake_names_file,
     .close = fake_close,
     .allocate = fake_allocate,
     .reallocate = fake_reallocate,

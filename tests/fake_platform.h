@@ -31,6 +31,7 @@ struct FakeWorld {
     long fail_allocation_at = -1;   // this allocation (from 0) fails
     bool character_device[3] = {false, false, false};
     bool null_device[3] = {false, false, false};  // a character device written in blocks
+    std::vector<std::string> files;  // the names that name existing files
     bool regular_file[3] = {true, false, false};  // standard input is read ahead
 
     long reads = 0;
@@ -67,12 +68,13 @@ struct FakeRun {
     std::string err;
 };
 
-// Runs `body` after init_text_streams over the fake platform, then end_run(0)
-// unless the body ends the run itself.
+// Runs `body` after init_text_streams and refuse_input_as_output over the
+// fake platform, then end_run(0) unless the body ends the run itself.
 template <typename Body>
 int run_fake(const char* tool, Body&& body) {
     try {
         init_text_streams(tool, fake_platform());
+        refuse_input_as_output();
         body();
         end_run(0);
     } catch (const RunEnded& ended) {

@@ -189,6 +189,45 @@ TEST(Programs, HelpAndVersionAloneAnswerWithoutReading) {
     }
 }
 
+// An argument that names a file: one line on standard error says that the
+// tool reads standard input only, for the first such argument; output, the
+// choice of burnetto's $ and the status are those of a run without the file.
+// A name of nothing, or of a folder, gets no line.
+TEST(Programs, AFileNamedAsAnArgumentIsTold) {
+    const std::string dir = make_temp_dir();
+    const std::string file = dir + "/records.txt";
+    const std::string input = "kiwi \x82\xa0\r\n";
+    write_file(file, input);
+    const std::string missing = dir + "/none.txt";
+    const std::string tell = " : reads standard input only: use ";
+    struct Case {
+        const std::string* program;
+        std::vector<std::string> args;
+        std::vector<std::string> plain_args;  // the run it must match
+        std::string err;
+    };
+    const Case cases[] = {
+        {&WIMBREL, {file}, {}, "Wimbrel" + tell + "wimbrel < " + file + "\r\n"},
+        {&WIMBREL, {missing, dir, file, file}, {}, "Wimbrel" + tell + "wimbrel < " + file + "\r\n"},
+        {&WIMBREL, {missing, dir}, {}, ""},
+        {&TAVAGAR, {file}, {}, "Tavagar" + tell + "tavagar < " + file + "\r\n"},
+        {&BURNETTO, {file}, {"x"}, "Burnetto" + tell + "burnetto < " + file + " (an argument only chooses the $ marker)\r\n"},
+        {&BURNETTO, {missing}, {"x"}, ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun plain = run_program(*c.program, c.plain_args, input);
+        ASSERT_EQ(plain.status, 0);
+        for (const Feed feed : {Feed::pipe, Feed::file}) {
+            const ProgramRun run = run_program(*c.program, c.args, input, piped(feed));
+            const std::string what = *c.program + " " + c.args[0] + (feed == Feed::pipe ? " from a pipe" : "");
+            EXPECT_EQ(run.status, 0) << what;
+            EXPECT_EQ(run.out, plain.out) << what;
+            EXPECT_EQ(run.err, c.err) << what;
+        }
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 TEST(Programs, WimbrelThenTavagarRestoresEveryLowerCaseLetter) {
     const std::string text = japanese_text(3000, 7);
     const std::string dir = make_temp_dir();
