@@ -1,7 +1,5 @@
 #include "record_store.h"
 
-#include <cstring>
-
 #include "memory.h"
 
 RecordStore allocate_store(const SplitterOptions& options) {
@@ -26,7 +24,7 @@ void clear(RecordStore& store) {
     store.held_count = 0;
 }
 
-void hold(RecordStore& store, const unsigned char* text, std::size_t length) {
+RecordSlot& next_slot(RecordStore& store) {
     if (store.held_count == store.slot_table_size) {
         const std::size_t grown = store.slot_table_size * 2;
         store.slots = static_cast<RecordSlot*>(grow_or_end(store.slots, grown * sizeof(RecordSlot)));
@@ -35,15 +33,16 @@ void hold(RecordStore& store, const unsigned char* text, std::size_t length) {
         }
         store.slot_table_size = grown;
     }
-    RecordSlot& slot = store.slots[store.held_count];
-    if (slot.size < length + 1) {
-        const std::size_t size = length + 1 > slot.size * 2 ? length + 1 : slot.size * 2;
-        slot.block = static_cast<unsigned char*>(grow_or_end(slot.block, size));
-        slot.size = size;
+    return store.slots[store.held_count];
+}
+
+void hold_next(RecordStore& store, unsigned char* block, std::size_t size, std::size_t length) {
+    if (size - (length + 1) >= TRIM_SLACK) {
+        size = length + 1;
+        block = static_cast<unsigned char*>(grow_or_end(block, size));
     }
-    std::memcpy(slot.block, text, length);
-    slot.block[length] = '\0';
-    slot.length = length;
+    RecordSlot& slot = store.slots[store.held_count];
+    slot = RecordSlot{block, size, length};
     ++store.held_count;
 }
 

@@ -1,5 +1,6 @@
 // The records held since the last ruler line. The store starts with the
-// slots the options ask for and grows when more or longer records come.
+// slots the options ask for and grows when more or longer records come;
+// a slot keeps its block for the records of later rulers.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,17 @@ RecordStore allocate_store(const SplitterOptions& options);
 
 void clear(RecordStore& store);
 
-// Holds a copy of `length` bytes of text in the next slot.
-void hold(RecordStore& store, const unsigned char* text, std::size_t length);
+// The slot the next record is read into, the slot table grown when full.
+// Its block (null, or of any size) is the record's buffer: the record is
+// read there, never copied, so that it takes about its own size.
+RecordSlot& next_slot(RecordStore& store);
+
+// Holds the `length` bytes of text (and a NUL) that next_slot's block now
+// holds, in a block of `size` bytes. A block far larger than its record
+// (TRIM_SLACK bytes or more to spare) is cut down to the record.
+void hold_next(RecordStore& store, unsigned char* block, std::size_t size, std::size_t length);
+
+constexpr std::size_t TRIM_SLACK = 64 * 1024;
 
 // The record in slot i, below held_count.
 const RecordSlot& record_at(const RecordStore& store, std::size_t i);

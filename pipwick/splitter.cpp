@@ -41,7 +41,7 @@ void write_empty_line() {
     write_text_byte('\n');
 }
 
-// Reads the rest of the line whose first piece is in `line`, growing the
+// Reads the rest of the line whose first piece is in `line`, doubling the
 // buffer as its text needs; behind a NUL the line is read past in fixed memory.
 void read_whole_line(LineBuffer& line, LinePiece piece) {
     std::size_t stored = piece.length;
@@ -233,11 +233,23 @@ void start_ruler(Splitter& s, LineBuffer& line, LinePiece piece) {
     c.column_pos[c.column_count] = offset;
 }
 
-void take_record(Splitter& s, const LineBuffer& line) {
+void take_record(Splitter& s, const LineBuffer& line, LinePiece piece) {
+    // The first piece moves to the slot's block, where the rest is read.
+    RecordSlot& slot = next_slot(s.store);
+    LineBuffer record{slot.block, slot.size, 0};
+    const std::size_t first = piece.length + 1;
+    if (record.size < first) {
+        record.size = first > record.size * 2 ? first : record.size * 2;
+        record.bytes = static_cast<unsigned char*>(grow_or_end(record.bytes, record.size));
+        slot.block = record.bytes;
+        slot.size = record.size;
+    }
+    std::memcpy(record.bytes, line.bytes, piece.length + 1);
+    read_whole_line(record, piece);
     const std::size_t lead_width = s.columns.column_pos[0];
-    write_field_line(pad_for_width(static_cast<std::ptrdiff_t>(lead_width)), line.bytes, line.length, 0,
+    write_field_line(pad_for_width(static_cast<std::ptrdiff_t>(lead_width)), record.bytes, record.length, 0,
                      lead_width);
-    hold(s.store, line.bytes, line.length);
+    hold_next(s.store, record.bytes, record.size, record.length);
 }
 
 void write_column_blocks(const Splitter& s) {
@@ -281,8 +293,7 @@ void process_lines(Splitter& s) {
         } else if (!s.columns.ruler_mode) {
             write_line_pieces(line.bytes, line.size, piece, [](unsigned char*, std::size_t) {});
         } else {
-            read_whole_line(line, piece);
-            take_record(s, line);
+            take_record(s, line, piece);
         }
     }
 }

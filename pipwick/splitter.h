@@ -51,9 +51,10 @@ Splitter new_splitter(RecordStore store);
 // Handles standard input line by line up to its end.
 void process_lines(Splitter& s);
 
-// The handlers of a ruler line, a record and a print line. The ruler is
-// given as its first piece and read on from standard input in that buffer,
-// so it takes no memory for its text; a record is given whole.
+// The handlers of a ruler line, a record and a print line. A ruler or a
+// record is given as its first piece in `line`. The ruler is read on in that
+// buffer, so it takes no memory for its text; a record is read on in its
+// slot's block, so it takes its own size once.
 void start_ruler(Splitter& s, LineBuffer& line, LinePiece piece);
-void take_record(Splitter& s, const LineBuffer& line);
+void take_record(Splitter& s, const LineBuffer& line, LinePiece piece);
 void write_column_blocks(const Splitter& s);

@@ -144,6 +144,33 @@ TEST(OutOfMemory, ProgramUnderAnAddressSpaceLimit) {
     EXPECT_EQ(run.out, "");
 }
 
+// A record of 64 MiB, then a short one in the same slot under a second
+// ruler: the output is exact, and the record takes its own size once, not a
+// line buffer and a copy besides.
+TEST(Memory, ABigRecordIsHeldInAboutItsOwnSize) {
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer's or the emulator's memory would be measured";
+#endif
+    constexpr std::size_t RECORD = 64u << 20;
+    const std::string input =
+        "text\r\n@ab,cd\r\nK1 " + std::string(RECORD, 'x') + "\r\n#\r\n@ab,cd\r\nK2 -ab\r\n#\r\nend\r\n";
+    const std::string expected = "text\r\n\r\n" + spaces(66) + "K1 \r\n\r\n" + spaces(66) + "xx\r\n\r\n\r\n" +
+                                 spaces(66) + "K2 \r\n\r\n" + spaces(66) + "ab\r\n\r\nend\r\n";
+    for (const Feed feed : {Feed::file, Feed::pipe}) {
+        ProgramOptions options;
+        options.feed = feed;
+        options.measure_memory = true;
+        const ProgramRun small = run_program(PIPWICK, {}, "text\r\n@ab,cd\r\nK2 -ab\r\n#\r\nend\r\n", options);
+        const ProgramRun big = run_program(PIPWICK, {}, input, options);
+        EXPECT_EQ(big.status, 0) << big.err;
+        EXPECT_EQ(big.out, expected);
+        EXPECT_GT(small.max_rss_kib, 0);
+        // 64 MiB and a quarter: a second copy of the record would take 128 MiB.
+        EXPECT_LE(big.max_rss_kib, small.max_rss_kib + static_cast<long>(RECORD / 1024 * 5 / 4))
+            << "peak resident memory in KiB";
+    }
+}
+
 const std::string WORKED_INPUT = "Stock list\r\n@---,----,--\r\nK001 PEAR 12\r\nK002 FIG\r\n#\r\nend\r\n";
 
 std::string worked_blocks() {
