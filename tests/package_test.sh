@@ -2,8 +2,9 @@
 # package_test.sh BUILD SOURCE ARCH MAINTAINER [EMULATOR...]: builds the
 # Debian package in a temporary folder, checks its metadata (the
 # architecture ARCH and the maintainer the build was given among it), unpacks
-# it and runs the unpacked tools (under EMULATOR when given) on the bundled
-# sample, byte for byte.
+# it, checks its documents (the copyright file as the one licence, and every
+# sample that the README names, in examples/) and runs the unpacked tools
+# (under EMULATOR when given) on the bundled sample, byte for byte.
 set -eu
 build=$1 source=$2 arch=$3 maintainer=$4
 shift 4
@@ -13,7 +14,7 @@ trap 'rm -rf "$tmp"' EXIT
 deb=$(ls "$tmp"/package/*.deb)
 info=$(dpkg-deb -I "$deb")
 for field in "Package: sjis-filters" "Architecture: $arch" "Section: utils" "Depends: .*libc6" \
-             "Suggests: nkf, dos2unix" "Description: filters for Shift-JIS"; do
+             "Suggests: nkf, dos2unix" "Description: filters for Shift-JIS" " .*EBCDIC"; do
   echo "$info" | grep -q "^ $field" || { echo "missing in control: $field"; echo "$info"; exit 1; }
 done
 echo "$info" | grep -qxF " Maintainer: $maintainer" || { echo "not the maintainer given: $maintainer"; echo "$info"; exit 1; }
@@ -23,8 +24,13 @@ if command -v lintian >/dev/null 2>&1; then
   lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian finds errors or warnings"; exit 1; }
 fi
 dpkg-deb -x "$deb" "$tmp/root"
-for doc in copyright changelog.gz; do
-  [ -f "$tmp/root/usr/share/doc/sjis-filters/$doc" ] || { echo "no $doc"; exit 1; }
+doc=$tmp/root/usr/share/doc/sjis-filters
+for file in copyright changelog.gz README.md; do
+  [ -f "$doc/$file" ] || { echo "no $file"; exit 1; }
+done
+if ls "$doc" | grep -i 'licen[cs]e'; then echo "a second copy of the licence"; exit 1; fi
+for sample in $(grep -o 'sample/[A-Za-z0-9_.-]*\.txt' "$doc/README.md" | sort -u); do
+  cmp "$doc/examples/${sample#sample/}" "$source/$sample" || { echo "not in examples/: $sample"; exit 1; }
 done
 for page in wimbrel tavagar pipwick burnetto; do
   [ -f "$tmp/root/usr/share/man/man1/$page.1.gz" ] || { echo "no page $page.1.gz"; exit 1; }
