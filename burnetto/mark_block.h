@@ -1,22 +1,42 @@
 // The run marker's state over whole input buffers, and its loop over a
-// block: the DOS rules between the windows that a path's kernel takes. A
-// path's kernel has `segment`, which marks a line's bytes up to the next
-// byte below 0x20, and `full_windows`, which marks whole windows while the
-// rules change nothing in them (mark_windows.h for the vector targets,
-// run_marker_blocks.cpp for the portable one).
+// block: the DOS rules between the windows that a target's kernel takes
+// (mark_windows.h), a byte at a time.
 #pragma once
 
 #include <cstddef>
 
 #include "block_driver.h"
+#include "sjis.h"
 #include "text_stream.h"
 
 struct Marker {
     unsigned char marker;
     bool in_run;
     bool trail;  // the next byte is the second byte of a pair
-    bool lf_text;  // the last windows taken ended their lines in bare line feeds alone
 };
+
+// Marks p[k, n) up to the next byte below 0x20 into out; where it stopped
+// (or n), and the bytes written.
+inline Segment mark_segment(Marker& m, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
+    std::size_t o = 0;
+    for (; k < n && p[k] >= 0x20; ++k) {
+        const unsigned char b = p[k];
+        if (m.trail) {
+            m.trail = false;
+        } else if (is_sjis_lead(b)) {
+            if (!m.in_run) {
+                out[o++] = m.marker;
+                m.in_run = true;
+            }
+            m.trail = true;
+        } else if (m.in_run) {
+            out[o++] = m.marker;
+            m.in_run = false;
+        }
+        out[o++] = b;
+    }
+    return {k, o};
+}
 
 // Marks a block: the bytes consumed (the last of them the 0x1A that ends the
 // input, where one does) and the bytes written.
@@ -32,7 +52,7 @@ BlockResult mark_block(Marker& m, const unsigned char* p, std::size_t n, unsigne
         }
         // Up to the next window at most, so that whole windows take over again.
         const std::size_t limit = n - i > 128 ? i + 128 : n;
-        const Segment segment = Kernel::segment(m, p, i, limit, out + o);
+        const Segment segment = mark_segment(m, p, i, limit, out + o);
         i = segment.end;
         o += segment.written;
         if (i >= n) {
@@ -70,18 +90,10 @@ BlockResult mark_block(Marker& m, const unsigned char* p, std::size_t n, unsigne
 // one; the one path a run takes uses it.
 inline constinit unsigned char mark_spare_output[3 * INPUT_SPAN + 64];
 
-// Marks the whole input on the path of `Kernel`.
+// Marks the whole input with `Kernel`.
 template <typename Kernel>
 void mark_all(Marker& m) {
     drive_blocks(mark_spare_output, sizeof mark_spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         return mark_block<Kernel>(m, p, n, o);
     });
 }
-
-// mark_all on each vector path, built for its target in mark_<target>.cpp.
-void mark_all_sse2(Marker& m);
-void mark_all_ssse3(Marker& m);
-void mark_all_avx2(Marker& m);
-void mark_all_neon(Marker& m);
-void mark_all_z13(Marker& m);
-void mark_all_z14(Marker& m);

@@ -2,6 +2,8 @@
 // every run of Shift-JIS double-byte characters.
 #pragma once
 
+#include <cstddef>
+
 constexpr unsigned char PLAIN_MARKER = 0x20;     // no argument: a space
 constexpr unsigned char ARGUMENT_MARKER = 0x24;  // any argument: "$"
 
@@ -15,8 +17,7 @@ int mark_runs(unsigned char run_marker);
 
 // The same marking working through whole input buffers at a time; its output
 // is byte for byte that of mark_runs. The executable uses the first form,
-// which takes the fastest path this processor runs; the second runs `path`,
-// which the processor must have.
-enum class BlockPath;
+// which takes the run's target (targets.h); the second runs `target`, which
+// the processor must run.
 int mark_runs_blocks(unsigned char run_marker);
-int mark_runs_blocks(unsigned char run_marker, BlockPath path);
+int mark_runs_blocks(unsigned char run_marker, std::size_t target);

@@ -2,6 +2,7 @@
 // bytes as bit masks.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // The two lead ranges.
@@ -20,8 +21,8 @@ static_assert(!is_sjis_lead(0xDF) && is_sjis_lead(0xE0));
 static_assert(is_sjis_lead(0xFC) && !is_sjis_lead(0xFD));
 static_assert(!is_sjis_lead(0x00) && !is_sjis_lead(0x7F) && !is_sjis_lead(0xFF));
 
-// With bit 5 flipped the two ranges are one, which a vector kernel tests
-// with a single compare.
+// With bit 5 flipped the two ranges are one, which a kernel tests with a
+// single range compare.
 constexpr unsigned LEAD_FLIP = 0x20;
 constexpr unsigned FLIPPED_LEAD_LOW = LEAD_FIRST_LOW ^ LEAD_FLIP;
 constexpr unsigned FLIPPED_LEAD_HIGH = LEAD_SECOND_HIGH ^ LEAD_FLIP;
@@ -75,5 +76,5 @@ constexpr std::uint64_t low_bits(unsigned width) {
 }
 
 inline unsigned lowest_bit(std::uint64_t mask) {
-    return static_cast<unsigned>(__builtin_ctzll(mask));
+    return static_cast<unsigned>(std::countr_zero(mask));
 }

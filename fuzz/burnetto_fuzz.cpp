@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FakeRun plain = run_fuzzed(input, limit, [&] { end_run(mark_runs(marker)); });
     require(plain.status == 0 && plain.err.empty(), "status 0 and no message");
     require(plain.out == reference::burnetto(input, static_cast<char>(marker)), "plain marker matches the model");
-    for (const BlockPath path : available_paths()) {
+    for (const std::size_t path : available_paths()) {
         const FakeRun fast = run_fuzzed(input, limit, [&] { end_run(mark_runs_blocks(marker, path)); });
         require(fast.out == plain.out, "block marker matches the plain one");
     }

@@ -26,16 +26,16 @@ enum class Kind { kana_forward, kana_reverse, marker, pipwick };
 struct Tool {
     Kind kind;
     bool plain;
-    BlockPath path;
+    std::size_t path;
 };
 
 std::vector<Tool> tools() {
     std::vector<Tool> list = {
-        {Kind::kana_forward, true, BlockPath::portable},
-        {Kind::marker, true, BlockPath::portable},
-        {Kind::pipwick, true, BlockPath::portable},
+        {Kind::kana_forward, true, 0},
+        {Kind::marker, true, 0},
+        {Kind::pipwick, true, 0},
     };
-    for (const BlockPath path : available_paths()) {
+    for (const std::size_t path : available_paths()) {
         list.push_back({Kind::kana_forward, false, path});
         list.push_back({Kind::kana_reverse, false, path});
         list.push_back({Kind::marker, false, path});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "block_path.h"
+#include "targets.h"
 #include "fake_platform.h"
 
 // Aborts, which the fuzzer reports as a finding, when `ok` is false.
@@ -31,11 +31,11 @@ FakeRun run_fuzzed(const std::string& input, std::size_t read_limit, Body&& body
     return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
 }
 
-inline std::vector<BlockPath> available_paths() {
-    std::vector<BlockPath> paths;
-    for (const BlockPath path : BLOCK_PATHS) {
-        if (block_path_available(path)) {
-            paths.push_back(path);
+inline std::vector<std::size_t> available_paths() {
+    std::vector<std::size_t> paths;
+    for (std::size_t t = 0; t < TARGET_COUNT; ++t) {
+        if (target_runs(t)) {
+            paths.push_back(t);
         }
     }
     return paths;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ByteMap* map : {&forward_map, &reverse_map}) {
         const std::string plain = convert(input, limit, *map);
         require(plain == reference::kana(input, *map), "plain converter matches the model");
-        for (const BlockPath path : available_paths()) {
+        for (const std::size_t path : available_paths()) {
             const FakeRun fast = run_fuzzed(input, limit, [&] { end_run(run_switched_converter_blocks(*map, path)); });
             require(fast.out == plain && fast.status == 0, "block converter matches the plain one");
         }

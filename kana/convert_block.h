@@ -1,9 +1,6 @@
 // The converter's state over whole input buffers, and its loop over a
-// block: the line rules between the windows that a path's kernel takes. A
-// path's kernel has `segment`, which converts a line's bytes up to the next
-// byte below 0x20, and `full_windows`, which converts whole windows while
-// the line rules change nothing in them (convert_windows.h for the vector
-// targets, converter_blocks.cpp for the portable one).
+// block: the line rules between the windows that a target's kernel takes
+// (convert_windows.h), a byte at a time.
 #pragma once
 
 #include <cstddef>
@@ -13,27 +10,43 @@
 #include "byte_map.h"
 #include "byte_search.h"
 #include "dos_lines.h"
-#include "katakana_rule.h"
+#include "ascii_changes.h"
+#include "sjis.h"
 #include "text_stream.h"
 
 enum class LineMode { text, cut, control };
 
-// How the vector kernels can apply the ASCII half of the table: as it is,
-// by the letter rule (letter_rule.h), or not at all (byte by byte).
-enum class AsciiRule { identity, letters, other };
-
 struct Converter {
     const ByteMap* map;
     const std::uint8_t* table;  // map's entries
-    AsciiRule ascii;
+    AsciiChanges ascii;
     bool converting;
     bool line_start;
     LineMode mode;
     bool trail;  // the next byte of the line is the second byte of a pair
-    bool katakana_in_vectors;  // the table's upper half by katakana_rule.h
-    KatakanaTables katakana;
-    bool lf_text;  // the last windows taken ended their lines in bare line feeds alone
 };
+
+// Converts p[k, n) up to the next CR, LF, 0x1A or NUL into out; where it
+// stopped (or n), and the bytes written.
+inline Segment convert_segment(Converter& c, const unsigned char* p, std::size_t k, std::size_t n, unsigned char* out) {
+    std::size_t o = 0;
+    for (; k < n; ++k) {
+        const unsigned char b = p[k];
+        if (b == '\r' || b == '\n' || b == 0x1A || b == 0) {
+            return {k, o};
+        }
+        if (!c.converting || c.trail) {
+            out[o++] = b;
+            c.trail = false;
+        } else if (is_sjis_lead(b)) {
+            out[o++] = b;
+            c.trail = true;
+        } else {
+            out[o++] = (*c.map)[b];
+        }
+    }
+    return {n, o};
+}
 
 // Converts a block: the bytes consumed (the last of them the 0x1A that ends
 // the input, where one does) and the bytes written.
@@ -87,7 +100,7 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
             i = j + 1;
             continue;
         }
-        const Segment segment = Kernel::segment(c, p, i, n, out + o);
+        const Segment segment = convert_segment(c, p, i, n, out + o);
         o += segment.written;
         const std::size_t j = segment.end;
         if (j == n) {
@@ -133,18 +146,10 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
 // own: the run marker's is of another size, and the tests hold both.
 inline constinit unsigned char convert_spare_output[2 * INPUT_SPAN + 64];
 
-// Converts the whole input on the path of `Kernel`.
+// Converts the whole input with `Kernel`.
 template <typename Kernel>
 void convert_all(Converter& c) {
     drive_blocks(convert_spare_output, sizeof convert_spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
         return convert_block<Kernel>(c, p, n, o);
     });
 }
-
-// convert_all on each vector path, built for its target in convert_<target>.cpp.
-void convert_all_sse2(Converter& c);
-void convert_all_ssse3(Converter& c);
-void convert_all_avx2(Converter& c);
-void convert_all_neon(Converter& c);
-void convert_all_z13(Converter& c);
-void convert_all_z14(Converter& c);

@@ -23,8 +23,7 @@ bool convert_text(unsigned char* text, std::size_t count, const ByteMap& map, bo
 
 // The same filter working through whole input buffers at a time; its output
 // is byte for byte that of run_switched_converter. The executables use the
-// first form, which takes the fastest path this processor runs; the second
-// runs `path`, which the processor must have.
-enum class BlockPath;
+// first form, which takes the run's target (targets.h); the second runs
+// `target`, which the processor must run.
 int run_switched_converter_blocks(const ByteMap& map);
-int run_switched_converter_blocks(const ByteMap& map, BlockPath path);
+int run_switched_converter_blocks(const ByteMap& map, std::size_t target);

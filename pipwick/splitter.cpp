@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "block_driver.h"
-#include "block_path.h"
 #include "byte_search.h"
 #include "dos_lines.h"
 #include "line_pieces.h"
@@ -77,8 +76,8 @@ void add_column(ColumnState& c, std::size_t position) {
 
 // Where the pass-through's output is built when standard output has no
 // buffer (no memory for one): each input byte gives at most two output
-// bytes, a bare line feed its CR LF, and the copy writes up to 32 bytes
-// ahead of what it has put out. Static, so that a small stack holds the
+// bytes, a bare line feed its CR LF, and the copy writes no further than
+// the bytes it searched. Static, so that a small stack holds the
 // run as well as a large one.
 constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
 
@@ -88,9 +87,9 @@ constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
 // begins with), every line is copied as it is searched, each line end
 // written as CR LF. A bare line feed met when not copying ends the span in
 // front of it, `bare_lf` set, so that the next span copies.
-template <bool COPYING, std::size_t (*find)(const unsigned char*, std::size_t),
-          std::size_t (*copy)(const unsigned char*, std::size_t, unsigned char*)>
-BlockResult pass_span(const unsigned char* p, std::size_t n, unsigned char* out, bool& inside_line, bool& bare_lf) {
+template <bool COPYING>
+BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::size_t n, unsigned char* out,
+                      bool& inside_line, bool& bare_lf) {
     std::size_t i = 0;  // where the line, or the rest of it, begins
     unsigned char* o = out;
     if constexpr (COPYING) {
@@ -119,10 +118,10 @@ BlockResult pass_span(const unsigned char* p, std::size_t n, unsigned char* out,
         }
         std::size_t j;
         if constexpr (COPYING) {
-            j = i + copy(p + i, n - i, o);
+            j = i + search.copy_to_control_byte(p + i, n - i, o);
             o += j - i;
         } else {
-            j = i + find(p + i, n - i);
+            j = i + search.find_control_byte(p + i, n - i);
         }
         if (j == n) {
             inside_line = inside_line || j > i;
@@ -159,37 +158,22 @@ BlockResult pass_span(const unsigned char* p, std::size_t n, unsigned char* out,
 // line rules leave as it is: whole lines ending in CR LF or in a bare line
 // feed (written as CR LF), and the start of a line that goes on past the
 // buffer, up to the first line or byte that the rules must take (a ruler or
-// print line, a NUL, a lone CR, a Ctrl-Z, another control byte). `find`
-// finds the next byte below 0x20, `copy` as well, copying the bytes in
-// front of it on the way. True when it stopped inside a line, whose rest is
+// print line, a NUL, a lone CR, a Ctrl-Z, another control byte), by the
+// run's byte searches. True when it stopped inside a line, whose rest is
 // then theirs.
-template <std::size_t (*find)(const unsigned char*, std::size_t),
-          std::size_t (*copy)(const unsigned char*, std::size_t, unsigned char*)>
-bool pass_plain_lines() {
-    bool inside_line = false;
-    bool bare_lf = false;  // the span begins with a bare line feed, whose line is written
-    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* out) {
-        return bare_lf ? pass_span<true, find, copy>(p, n, out, inside_line, bare_lf)
-                       : pass_span<false, find, copy>(p, n, out, inside_line, bare_lf);
-    });
-    return inside_line;
-}
-
 bool pass_plain_text() {
     if (peek_input().size == 0) {
         return false;
     }
     // The processor is asked once the first input has come.
-#if SJIS_HAVE_SSE2
-    if (best_block_path() == BlockPath::avx2) {
-        return pass_plain_lines<find_control_byte_avx2, copy_to_control_byte_avx2>();
-    }
-#elif SJIS_HAVE_Z13
-    if (best_block_path() >= BlockPath::z13) {
-        return pass_plain_lines<find_control_byte_z13, copy_to_control_byte_z13>();
-    }
-#endif
-    return pass_plain_lines<find_control_byte, scan_to_control_byte<true>>();
+    const ByteSearch& search = byte_search();
+    bool inside_line = false;
+    bool bare_lf = false;  // the span begins with a bare line feed, whose line is written
+    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* out) {
+        return bare_lf ? pass_span<true>(search, p, n, out, inside_line, bare_lf)
+                       : pass_span<false>(search, p, n, out, inside_line, bare_lf);
+    });
+    return inside_line;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <random>
 #include <string>
 
-#include "block_path.h"
 #include "byte_search.h"
 #include "sjis.h"
 #include "converter.h"
@@ -17,6 +16,7 @@
 #include "program_runner.h"
 #include "run_marker.h"
 #include "tables.h"
+#include "targets.h"
 
 using namespace std::string_literals;
 
@@ -28,6 +28,36 @@ struct Outcome {
     std::size_t moved_back;
     bool operator==(const Outcome&) const = default;
 };
+
+// A failing comparison shows where the outputs part: the first differing
+// offset and a few bytes on each side of it, in hex.
+std::string hex_around(const std::string& s, std::size_t at) {
+    static const char digits[] = "0123456789abcdef";
+    std::string h;
+    const std::size_t from = at < 8 ? 0 : at - 8;
+    for (std::size_t i = from; i < s.size() && i < at + 8; ++i) {
+        h += i == at ? '[' : ' ';
+        h += digits[static_cast<unsigned char>(s[i]) >> 4];
+        h += digits[static_cast<unsigned char>(s[i]) & 15];
+        h += i == at ? ']' : ' ';
+    }
+    return h;
+}
+
+testing::AssertionResult same_outcome(const Outcome& got, const Outcome& want) {
+    if (got == want) {
+        return testing::AssertionSuccess();
+    }
+    std::size_t at = 0;
+    while (at < got.out.size() && at < want.out.size() && got.out[at] == want.out[at]) {
+        ++at;
+    }
+    return testing::AssertionFailure() << "status " << got.status << " / " << want.status << ", moved back "
+                                       << got.moved_back << " / " << want.moved_back << ", lengths " << got.out.size()
+                                       << " / " << want.out.size() << "; first difference at offset " << at
+                                       << "\n  got:  " << hex_around(got.out, at) << "\n  want: "
+                                       << hex_around(want.out, at);
+}
 
 template <typename Body>
 Outcome run_with(const std::string& input, std::size_t read_limit, Body&& body) {
@@ -95,12 +125,12 @@ std::string random_text(std::mt19937& random, std::size_t length) {
 
 const std::size_t READ_LIMITS[] = {1, 3, 15, 16, 17, 63, 64, 65, 255, 256, 1000, 0};
 
-// The paths this processor runs; the others would only repeat the portable one.
-const std::vector<BlockPath> PATHS = [] {
-    std::vector<BlockPath> paths;
-    for (const BlockPath path : BLOCK_PATHS) {
-        if (block_path_available(path)) {
-            paths.push_back(path);
+// The targets this processor runs.
+const std::vector<std::size_t> PATHS = [] {
+    std::vector<std::size_t> paths;
+    for (std::size_t t = 0; t < TARGET_COUNT; ++t) {
+        if (target_runs(t)) {
+            paths.push_back(t);
         }
     }
     return paths;
@@ -121,37 +151,27 @@ TEST(BlockPaths, TheVectorPathsAreTested) {
             continue;
         }
         bool found = false;
-        for (const BlockPath path : PATHS) {
-            found = found || name == block_path_name(path);
+        for (const std::size_t path : PATHS) {
+            found = found || name == target_name(path);
         }
         EXPECT_TRUE(found) << "the path " << name << " is required but does not run here";
     }
 }
 
-TEST(BlockPaths, TheFastestIsWhatTheCompilersOwnTestFinds) {
-#if SJIS_HAVE_SSE2
+// The run takes the widest target that the processor runs, by the table's
+// own tests; where the compiler can ask the processor too, the two agree.
+TEST(BlockPaths, TheRunTakesTheWidestTargetThatRuns) {
+    if (std::getenv("SJIS_TARGET") != nullptr) {
+        GTEST_SKIP() << "a target is named in the environment";
+    }
+    EXPECT_EQ(run_target(), PATHS.back());
+#if defined(__x86_64__)
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
                       __builtin_cpu_supports("popcnt");
-    BlockPath expected = avx2 ? BlockPath::avx2 : __builtin_cpu_supports("ssse3") ? BlockPath::ssse3 : BlockPath::sse2;
-#if defined(SJIS_WIDEST_PATH)
-    expected = std::min(expected, static_cast<BlockPath>(SJIS_WIDEST_PATH));  // a build held to a narrower path
+    const std::string expected = avx2 ? "avx2" : __builtin_cpu_supports("ssse3") ? "ssse3" : "sse2";
+    EXPECT_EQ(target_name(run_target()), expected);
 #endif
-    EXPECT_EQ(best_block_path(), expected);
-#elif SJIS_HAVE_NEON && !defined(SJIS_WIDEST_PATH)
-    EXPECT_EQ(best_block_path(), BlockPath::neon);
-#elif SJIS_HAVE_Z13
-    const unsigned long facilities = getauxval(AT_HWCAP);
-    BlockPath expected = (facilities & HWCAP_S390_VXE) != 0  ? BlockPath::z14
-                         : (facilities & HWCAP_S390_VX) != 0 ? BlockPath::z13
-                                                             : BlockPath::portable;
-#if defined(SJIS_WIDEST_PATH)
-    expected = std::min(expected, static_cast<BlockPath>(SJIS_WIDEST_PATH));  // a build held to a narrower path
-#endif
-    EXPECT_EQ(best_block_path(), expected);
-#else
-    EXPECT_EQ(best_block_path(), BlockPath::portable);
-#endif
-    EXPECT_EQ(PATHS.back(), best_block_path());
+    EXPECT_STREQ(target_name(0), "portable");
 }
 
 // The searches of the pass-through and of the line model on each path, in
@@ -175,23 +195,20 @@ TEST(BlockPaths, TheControlByteSearchFindsTheFirstOnEveryPath) {
                     t[at + 1] = 0x00;  // a second one behind the first
                 }
             }
-            for (const BlockPath path : PATHS) {
-                ASSERT_EQ(find_control_byte(t.data(), n, path), at) << n << " " << at << " " << static_cast<int>(path);
-            }
-            ASSERT_EQ((scan_to_control_byte_by<void, false>(t.data(), n, nullptr)), at) << n << " " << at;
-            for (const bool in_words : {false, true}) {
-                std::vector<unsigned char> out(n, 0x55);
-                const std::size_t found = in_words ? scan_to_control_byte_by<void, true>(t.data(), n, out.data())
-                                                   : scan_to_control_byte<true>(t.data(), n, out.data());
-                ASSERT_EQ(found, at) << n << " " << at << " " << in_words;
-                ASSERT_TRUE(std::equal(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), out.begin())) << n << " " << at;
-            }
             std::size_t line_end = 0;
             while (line_end < n && t[line_end] != '\r' && t[line_end] != '\n' && t[line_end] != 0x1A) {
                 ++line_end;
             }
-            ASSERT_EQ(find_first_of3(t.data(), n, '\r', '\n', 0x1A), line_end) << n << " " << at;
-            ASSERT_EQ(find_first_of3_by<void>(t.data(), n, '\r', '\n', 0x1A), line_end) << n << " " << at;
+            for (const std::size_t path : PATHS) {
+                const ByteSearch& search = byte_search(path);
+                ASSERT_EQ(search.find_control_byte(t.data(), n), at) << n << " " << at << " " << target_name(path);
+                std::vector<unsigned char> out(n, 0x55);
+                ASSERT_EQ(search.copy_to_control_byte(t.data(), n, out.data()), at) << n << " " << at << " " << target_name(path);
+                ASSERT_TRUE(std::equal(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), out.begin()))
+                    << n << " " << at << " " << target_name(path);
+                ASSERT_EQ(search.find_first_of3(t.data(), n, '\r', '\n', 0x1A), line_end)
+                    << n << " " << at << " " << target_name(path);
+            }
         }
     }
 }
@@ -209,9 +226,9 @@ TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
         for (const ByteMap* map : {&forward_map, &reverse_map, &other}) {
             const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
             for (const std::size_t limit : READ_LIMITS) {
-                for (const BlockPath path : PATHS) {
+                for (const std::size_t path : PATHS) {
                     const Outcome fast = run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
-                    ASSERT_EQ(fast.out, plain.out) << "limit " << limit << "\n" << hex(input, 3000);
+                    ASSERT_TRUE(same_outcome({0, fast.out, 0}, {0, plain.out, 0})) << "limit " << limit << "\n" << hex(input, 3000);
                     ASSERT_EQ(fast.moved_back, run_with(input, limit, [&] { return run_switched_converter(*map); }).moved_back);
                 }
             }
@@ -249,9 +266,9 @@ TEST(ConverterBlocks, MatchThePlainConverterOnTextOfWholeWindows) {
                                    static_cast<const ByteMap*>(&ascii)}) {
             const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
             for (const std::size_t limit : {std::size_t{0}, std::size_t{64}, std::size_t{1000}}) {
-                for (const BlockPath path : PATHS) {
+                for (const std::size_t path : PATHS) {
                     const Outcome fast = run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
-                    ASSERT_EQ(fast, plain) << "limit " << limit << " path " << static_cast<int>(path) << "\n" << hex(input, 3000);
+                    ASSERT_TRUE(same_outcome(fast, plain)) << "limit " << limit << " path " << target_name(path) << "\n" << hex(input, 3000);
                 }
             }
         }
@@ -266,9 +283,9 @@ TEST(ConverterBlocks, MatchThePlainConverterAtEveryPosition) {
         for (std::size_t at = 0; at <= line.size(); at += (at < 40 || (at > 240 && at < 270) || (at > 1000 && at < 1050)) ? 1 : 97) {
             const std::string input = line.substr(0, at) + insert + line.substr(at) + "\r\nz";
             const Outcome plain = run_with(input, 0, [] { return run_switched_converter(forward_map); });
-            for (const BlockPath path : PATHS) {
+            for (const std::size_t path : PATHS) {
                 const Outcome fast = run_with(input, 0, [&] { return run_switched_converter_blocks(forward_map, path); });
-                ASSERT_EQ(fast, plain) << hex(insert) << " at " << at;
+                ASSERT_TRUE(same_outcome(fast, plain)) << hex(insert) << " at " << at;
             }
         }
     }
@@ -298,12 +315,12 @@ TEST(ConverterBlocks, MatchThePlainConverterAcrossLineEnds) {
             for (std::size_t at = 0; at <= 300; ++at) {
                 const std::string input = text.substr(0, at) + insert + text.substr(at);
                 for (const ByteMap* map : {&forward_map, &reverse_map}) {
-                    for (const BlockPath path : PATHS) {
+                    for (const std::size_t path : PATHS) {
                         for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
                             const Outcome plain = run_with(input, limit, [&] { return run_switched_converter(*map); });
                             const Outcome fast =
                                 run_with(input, limit, [&] { return run_switched_converter_blocks(*map, path); });
-                            ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit
+                            ASSERT_TRUE(same_outcome(fast, plain)) << hex(insert) << " at " << at << " limit " << limit
                                                    << " line end " << hex(line_end);
                         }
                     }
@@ -334,9 +351,9 @@ TEST(ConverterBlocks, MatchThePlainConverterAcrossTheFirstWindowEnd) {
     across_the_first_window_end("\r\n#\x82" "a\0"s, [](const std::string& input, const std::string& four, std::size_t at) {
         for (const ByteMap* map : {&forward_map, &reverse_map}) {
             const Outcome plain = run_with(input, 0, [&] { return run_switched_converter(*map); });
-            for (const BlockPath path : PATHS) {
+            for (const std::size_t path : PATHS) {
                 const Outcome fast = run_with(input, 0, [&] { return run_switched_converter_blocks(*map, path); });
-                ASSERT_EQ(fast, plain) << hex(four) << " at " << at;
+                ASSERT_TRUE(same_outcome(fast, plain)) << hex(four) << " at " << at;
             }
         }
     });
@@ -353,9 +370,9 @@ TEST(MarkerBlocks, MatchThePlainMarkerOnRandomInputs) {
         }
         const Outcome plain = run_with(input, 0, [] { return mark_runs(PLAIN_MARKER); });
         for (const std::size_t limit : READ_LIMITS) {
-            for (const BlockPath path : PATHS) {
+            for (const std::size_t path : PATHS) {
                 const Outcome fast = run_with(input, limit, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
-                ASSERT_EQ(fast.out, plain.out) << "limit " << limit << "\n" << hex(input, 3000);
+                ASSERT_TRUE(same_outcome({0, fast.out, 0}, {0, plain.out, 0})) << "limit " << limit << "\n" << hex(input, 3000);
                 ASSERT_EQ(fast.moved_back, run_with(input, limit, [] { return mark_runs(PLAIN_MARKER); }).moved_back);
             }
         }
@@ -379,9 +396,9 @@ TEST(MarkerBlocks, MatchThePlainMarkerOnRunsOfEveryLength) {
             }
         }
         const Outcome plain = run_with(input, 0, [] { return mark_runs(PLAIN_MARKER); });
-        for (const BlockPath path : PATHS) {
-            ASSERT_EQ(run_with(input, 0, [&] { return mark_runs_blocks(PLAIN_MARKER, path); }), plain)
-                << "path " << static_cast<int>(path) << " line end " << hex(line_end);
+        for (const std::size_t path : PATHS) {
+            ASSERT_TRUE(same_outcome(run_with(input, 0, [&] { return mark_runs_blocks(PLAIN_MARKER, path); }), plain))
+                << "path " << target_name(path) << " line end " << hex(line_end);
         }
     }
 }
@@ -401,11 +418,11 @@ TEST(MarkerBlocks, MatchThePlainMarkerAcrossLineEnds) {
         for (const std::string& insert : inserts) {
             for (std::size_t at = 0; at <= 300; ++at) {
                 const std::string input = text.substr(0, at) + insert + text.substr(at);
-                for (const BlockPath path : PATHS) {
+                for (const std::size_t path : PATHS) {
                     for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
                         const Outcome plain = run_with(input, limit, [] { return mark_runs(PLAIN_MARKER); });
                         const Outcome fast = run_with(input, limit, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
-                        ASSERT_EQ(fast, plain) << hex(insert) << " at " << at << " limit " << limit << " line end "
+                        ASSERT_TRUE(same_outcome(fast, plain)) << hex(insert) << " at " << at << " limit " << limit << " line end "
                                                << hex(line_end);
                     }
                 }
@@ -417,9 +434,9 @@ TEST(MarkerBlocks, MatchThePlainMarkerAcrossLineEnds) {
 TEST(MarkerBlocks, MatchThePlainMarkerAcrossTheFirstWindowEnd) {
     across_the_first_window_end("\r\n\x82" "a\0\x1a"s, [](const std::string& input, const std::string& four, std::size_t at) {
         const Outcome plain = run_with(input, 0, [] { return mark_runs(PLAIN_MARKER); });
-        for (const BlockPath path : PATHS) {
+        for (const std::size_t path : PATHS) {
             const Outcome fast = run_with(input, 0, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
-            ASSERT_EQ(fast, plain) << hex(four) << " at " << at;
+            ASSERT_TRUE(same_outcome(fast, plain)) << hex(four) << " at " << at;
         }
     });
 }
@@ -431,9 +448,9 @@ TEST(MarkerBlocks, MatchThePlainMarkerAtEveryPosition) {
         for (std::size_t at = 0; at <= text.size(); ++at) {
             const std::string input = text.substr(0, at) + insert + text.substr(at);
             const Outcome plain = run_with(input, 0, [] { return mark_runs(ARGUMENT_MARKER); });
-            for (const BlockPath path : PATHS) {
+            for (const std::size_t path : PATHS) {
                 const Outcome fast = run_with(input, 0, [&] { return mark_runs_blocks(ARGUMENT_MARKER, path); });
-                ASSERT_EQ(fast, plain) << hex(insert) << " at " << at;
+                ASSERT_TRUE(same_outcome(fast, plain)) << hex(insert) << " at " << at;
             }
         }
     }

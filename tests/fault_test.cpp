@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "block_path.h"
 #include "converter.h"
 #include "fake_platform.h"
 #include "options.h"
 #include "run_marker.h"
 #include "splitter.h"
 #include "tables.h"
+#include "targets.h"
 
 using namespace std::string_literals;
 
@@ -40,11 +40,10 @@ std::vector<Tool> all_tools() {
         {"pipwick", [] { pipwick_with({"-R10", "-L3"}); }},
         {"pipwick, defaults", [] { pipwick_with({}); }},
     };
-    for (const BlockPath path : BLOCK_PATHS) {
-        if (!block_path_available(path)) {
+    for (std::size_t p = 0; p < TARGET_COUNT; ++p) {
+        if (!target_runs(p)) {
             continue;
         }
-        const BlockPath p = path;
         tools.push_back({"wimbrel", [p] { end_run(run_switched_converter_blocks(forward_map, p)); }});
         tools.push_back({"tavagar", [p] { end_run(run_switched_converter_blocks(reverse_map, p)); }});
         tools.push_back({"burnetto", [p] { end_run(mark_runs_blocks(ARGUMENT_MARKER, p)); }});

@@ -1,5 +1,7 @@
-// Markers and CRs put in between the bytes of a window as it is copied, a
-// stretch of 16 bytes at a time: the portable and SSE2 paths' insertion.
+// Bytes put in between the bytes of a window as it is copied, a stretch of
+// 16 bytes at a time: the CRs in front of bare line feeds, and burnetto's
+// markers. Internal to each file that includes it: the kernels of every
+// target build it with their own instructions.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +9,8 @@
 #include <cstring>
 
 #include "sjis.h"
+
+namespace {
 
 // Whether `bits` has 16 set bits in a row.
 constexpr bool has_run_of_16(std::uint64_t bits) {
@@ -77,3 +81,5 @@ inline std::size_t insert_markers_and_crs(unsigned char* out, const unsigned cha
     copy(from, width);
     return static_cast<std::size_t>(o - out);
 }
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The one interface of the kernels' vector types, and what the kernels
+// build on it. Each target defines its type in a header of its own
+// (vector_<target>.h, the only headers that include intrinsics), a struct
+// of static functions over the target's register type `reg`:
+//
+//   load(p), store(p, v)        LANES bytes from and to memory, unaligned
+//   splat(b)                    b in every byte
+//   cmpeq(a, b), cmple(a, b)    a byte mask where a == b, where a <= b (unsigned)
+//   and_, or_, xor_, andnot     bitwise; andnot(a, b) is a & ~b
+//   add, sub, adds              byte-wise, adds saturating (unsigned)
+//   bits(v[64 / LANES])         the high bit of every byte of 64 bytes, byte i at bit i
+//
+// and, where HAS_SHUFFLE:
+//
+//   table16(t)                  a 16-entry table (in every 16-byte lane)
+//   shuffle(table, index)       entry index % 16 for each byte, 0 where
+//                               index has its high bit set
+//   Lane16                      the target's type of 16 lanes with the same
+//                               operations (the type itself where LANES is 16)
+//
+// A byte mask, what the compares give, has a byte's high bit set where the
+// compare holds and clear where not; its other bits are the target's own. A
+// kernel combines masks only bitwise and reads them only through bits().
+// The concepts below hold every target to the interface: a missing or
+// misspelt operation is a compile error, not a fallback.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+
+template <typename V>
+concept ByteVector = requires(const unsigned char* p, unsigned char* out, typename V::reg a, unsigned char b,
+                              const typename V::reg (&window)[64 / V::LANES]) {
+    requires V::LANES == 8 || V::LANES == 16 || V::LANES == 32 || V::LANES == 64;
+    { V::HAS_SHUFFLE } -> std::convertible_to<bool>;
+    { V::load(p) } -> std::same_as<typename V::reg>;
+    V::store(out, a);
+    { V::splat(b) } -> std::same_as<typename V::reg>;
+    { V::cmpeq(a, a) } -> std::same_as<typename V::reg>;
+    { V::cmple(a, a) } -> std::same_as<typename V::reg>;
+    { V::and_(a, a) } -> std::same_as<typename V::reg>;
+    { V::or_(a, a) } -> std::same_as<typename V::reg>;
+    { V::xor_(a, a) } -> std::same_as<typename V::reg>;
+    { V::andnot(a, a) } -> std::same_as<typename V::reg>;
+    { V::add(a, a) } -> std::same_as<typename V::reg>;
+    { V::sub(a, a) } -> std::same_as<typename V::reg>;
+    { V::adds(a, a) } -> std::same_as<typename V::reg>;
+    { V::bits(window) } -> std::same_as<std::uint64_t>;
+};
+
+template <typename V>
+concept ShuffleVector = ByteVector<V> && V::HAS_SHUFFLE &&
+                        requires(const std::uint8_t* t, typename V::reg a) {
+                            { V::table16(t) } -> std::same_as<typename V::reg>;
+                            { V::shuffle(a, a) } -> std::same_as<typename V::reg>;
+                            requires ByteVector<typename V::Lane16> && V::Lane16::LANES == 16 &&
+                                         V::Lane16::HAS_SHUFFLE;
+                        };
+
+// A target's type: one that has the interface, and the shuffle where it says so.
+template <typename V>
+concept VectorTarget = ByteVector<V> && (!V::HAS_SHUFFLE || ShuffleVector<V>);
+
+// 64 bytes as the target's registers: the unit every kernel works in.
+constexpr unsigned WINDOW = 64;
+
+template <ByteVector V>
+struct Window {
+    static constexpr unsigned COUNT = WINDOW / V::LANES;
+    typename V::reg v[COUNT];
+};
+
+template <ByteVector V>
+inline Window<V> load_window(const unsigned char* p) {
+    Window<V> w;
+    for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
+        w.v[q] = V::load(p + q * V::LANES);
+    }
+    return w;
+}
+
+template <ByteVector V>
+inline void store_window(unsigned char* p, const Window<V>& w) {
+    for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
+        V::store(p + q * V::LANES, w.v[q]);
+    }
+}
+
+// The bits of the bytes of `w` for which `test(v)` gives a byte mask.
+template <ByteVector V, typename Test>
+inline std::uint64_t bits_where(const Window<V>& w, Test&& test) {
+    Window<V> m;
+    for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
+        m.v[q] = test(w.v[q]);
+    }
+    return V::bits(m.v);
+}
+
+// The byte mask of the bytes from `low` to `high`, unsigned.
+template <ByteVector V>
+inline typename V::reg in_range(typename V::reg v, unsigned char low, unsigned char high) {
+    return V::cmple(V::sub(v, V::splat(low)), V::splat(static_cast<unsigned char>(high - low)));
+}
