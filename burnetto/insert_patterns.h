@@ -11,16 +11,22 @@
 // `source`: the shuffle's index of each output byte into the group's 8
 // bytes, 0x80 (no byte) for a marker and behind the output; `markers`: all
 // ones where a marker goes.
+// `length` of each pattern stands in a table of its own, so that an entry
+// is two vectors.
 struct InsertPattern {
     alignas(16) std::uint8_t source[16];
     alignas(16) std::uint8_t markers[16];
-    unsigned length;
 };
 
-constexpr std::array<InsertPattern, 256> insert_patterns() {
-    std::array<InsertPattern, 256> patterns{};
+struct InsertPatterns {
+    std::array<InsertPattern, 256> of;
+    std::array<std::uint8_t, 256> length;
+};
+
+constexpr InsertPatterns insert_patterns() {
+    InsertPatterns all{};
     for (unsigned bits = 0; bits < 256; ++bits) {
-        InsertPattern& p = patterns[bits];
+        InsertPattern& p = all.of[bits];
         unsigned n = 0;
         for (unsigned i = 0; i < 8; ++i) {
             if ((bits >> i) & 1) {
@@ -34,18 +40,18 @@ constexpr std::array<InsertPattern, 256> insert_patterns() {
             p.source[n] = 0x80;
             p.markers[n] = 0;
         }
-        p.length = 8 + static_cast<unsigned>(std::popcount(bits));
+        all.length[bits] = static_cast<std::uint8_t>(8 + std::popcount(bits));
     }
-    return patterns;
+    return all;
 }
 
-inline constexpr std::array<InsertPattern, 256> INSERT_PATTERNS = insert_patterns();
+inline constexpr InsertPatterns INSERT_PATTERNS = insert_patterns();
 
 // A pattern gives the group's bytes in their order, a marker in front of
 // each whose bit is set.
 constexpr bool patterns_insert_the_markers() {
     for (unsigned bits = 0; bits < 256; ++bits) {
-        const InsertPattern& p = INSERT_PATTERNS[bits];
+        const InsertPattern& p = INSERT_PATTERNS.of[bits];
         unsigned next = 0;
         unsigned k = 0;
         for (unsigned i = 0; i < 8; ++i) {
@@ -60,7 +66,7 @@ constexpr bool patterns_insert_the_markers() {
             }
             ++k;
         }
-        if (k != p.length) {
+        if (k != INSERT_PATTERNS.length[bits]) {
             return false;
         }
     }

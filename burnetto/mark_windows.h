@@ -20,8 +20,10 @@
 // written as the line feed's.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "block_driver.h"
 #include "dos_lines.h"
@@ -33,27 +35,49 @@
 
 namespace {
 
+// The type of 16 lanes that a target with a shuffle inserts markers with.
+template <typename V>
+struct ShuffleOf {
+    using type = typename V::Lane16;
+};
+
 template <VectorTarget V>
 struct MarkWindows {
     using reg = typename V::reg;
 
     // The first `width` bytes at `window` with a marker in front of each
     // byte whose bit is set in `boundaries`, 8 bytes at a time through the
-    // patterns; the bytes written. Reads up to 16 bytes past the window's
-    // width, and writes past the bytes written.
+    // patterns; the bytes written. Reads up to 8 bytes past the window, and
+    // writes past the bytes written.
+    template <typename N>
     static std::size_t shuffle_markers(unsigned char* out, const unsigned char* window, unsigned width,
-                                       std::uint64_t boundaries, unsigned char marker) {
-        using N = typename V::Lane16;
-        const typename N::reg markers = N::splat(marker);
+                                       std::uint64_t boundaries, typename N::reg markers) {
         unsigned char* dst = out;
-        for (unsigned g = 0; g < width; g += 8, boundaries >>= 8) {
-            const InsertPattern& p = INSERT_PATTERNS[boundaries & 0xFF];
+        for (unsigned g = 0; g < WINDOW; g += 8) {
+            const unsigned bits = (boundaries >> g) & 0xFF;
+            const InsertPattern& p = INSERT_PATTERNS.of[bits];
             const typename N::reg bytes = N::shuffle(N::load(window + g), N::load(p.source));
             N::store(dst, N::or_(bytes, N::and_(markers, N::load(p.markers))));
-            dst += p.length;
+            dst += INSERT_PATTERNS.length[bits];
         }
-        // A last group shorter than 8 bytes has no markers behind its end.
-        return static_cast<std::size_t>(dst - out) - ((8 - width % 8) % 8);
+        // The window's last byte, when not taken, has no marker behind it.
+        return static_cast<std::size_t>(dst - out) - (WINDOW - width);
+    }
+
+    // The places of the bare line feeds `lfs` once a marker stands in front
+    // of each of `boundaries`; 0 where one of them would be past the 64 a
+    // mask holds.
+    static std::uint64_t marked_lfs(std::uint64_t lfs, std::uint64_t boundaries) {
+        std::uint64_t moved = 0;
+        for (; lfs != 0; lfs &= lfs - 1) {
+            const unsigned i = lowest_bit(lfs);
+            const unsigned at = i + static_cast<unsigned>(std::popcount(boundaries & low_bits(i + 1)));
+            if (at >= WINDOW) {
+                return 0;
+            }
+            moved |= std::uint64_t{1} << at;
+        }
+        return moved;
     }
 
     static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
@@ -67,29 +91,32 @@ struct MarkWindows {
         const reg cr = V::splat('\r');
         const reg lf = V::splat('\n');
         const reg flip = V::splat(LEAD_FLIP);
+        using N = typename std::conditional_t<V::HAS_SHUFFLE, ShuffleOf<V>, std::type_identity<V>>::type;
+        const typename N::reg markers = N::splat(m.marker);
+        // A window with its markers, before the CRs of its bare line feeds go
+        // in, and the window behind it that put_crs_before reads.
+        alignas(64) unsigned char spread[3 * WINDOW + 16];
 
         // The insertion reads 16 bytes past a window.
         while (end - at >= WINDOW + 16) {
             const Window<V> w = load_window<V>(at);
-            WindowLines lines{true, WINDOW, 0, 0};
-            std::uint64_t line_ends = 0;
+            WindowLines lines = WHOLE_TEXT;
             if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::cmple(v, below_space); });
                 control != 0) {
-                const std::uint64_t crs = bits_where<V>(w, [&](reg v) { return V::cmpeq(v, cr); });
-                lines = window_lines(control, crs, bits_where<V>(w, [&](reg v) { return V::cmpeq(v, lf); }));
+                lines = window_lines(control, bits_where<V>(w, [&](reg v) { return V::cmpeq(v, cr); }),
+                                     bits_where<V>(w, [&](reg v) { return V::cmpeq(v, lf); }));
                 if (!lines.plain) {
                     break;
                 }
-                line_ends = (crs | lines.lfs) & low_bits(lines.width);
             }
-            const std::uint64_t taken = low_bits(lines.width);
+            const std::uint64_t taken = lines.taken;
             PairBits pairs{0, 0};
             if (trail || V::bits(w.v) != 0) {
                 const std::uint64_t leads = bits_where<V>(w, [&](reg v) {
                     return in_range<V>(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH);
                 });
                 pairs = resolve_pairs(leads & taken, trail);
-                if ((pairs.trails & line_ends) != 0) {
+                if ((pairs.trails & lines.line_ends) != 0) {
                     break;
                 }
             }
@@ -98,9 +125,17 @@ struct MarkWindows {
             if (boundaries == 0 && lines.bare_lfs == 0) {
                 store_window<V>(o, w);
                 o += lines.width;
-            } else if (V::HAS_SHUFFLE && lines.bare_lfs == 0) {
+            } else if (const std::uint64_t lfs = V::HAS_SHUFFLE ? marked_lfs(lines.bare_lfs, boundaries) : 0;
+                       V::HAS_SHUFFLE && (lfs != 0 || lines.bare_lfs == 0)) {
                 if constexpr (V::HAS_SHUFFLE) {
-                    o += shuffle_markers(o, at, lines.width, boundaries, m.marker);
+                    if (lines.bare_lfs == 0) {
+                        o += shuffle_markers<N>(o, at, lines.width, boundaries, markers);
+                    } else {
+                        // The markers first, then a CR in front of each bare line
+                        // feed, behind the marker in front of it where there is one.
+                        const std::size_t marked = shuffle_markers<N>(spread, at, lines.width, boundaries, markers);
+                        o += put_crs_before<V>(o, spread, static_cast<unsigned>(marked), lfs);
+                    }
                 }
             } else {
                 o += insert_markers_and_crs(o, at, lines.width, boundaries, lines.bare_lfs, m.marker);

@@ -39,16 +39,21 @@ constexpr bool is_cr_lf(const unsigned char* p, std::size_t i, std::size_t n) {
 struct WindowLines {
     bool plain;
     unsigned width;          // 64, or 63 where the last byte is a CR
-    std::uint64_t lfs;       // the line feeds among the bytes taken
+    std::uint64_t taken;     // a bit for each byte taken
+    std::uint64_t line_ends; // the CRs and line feeds among them
+    std::uint64_t lfs;       // the line feeds
     std::uint64_t bare_lfs;  // those without a CR in front
 };
 
+// A window without a byte below 0x20.
+constexpr WindowLines WHOLE_TEXT = {true, 64, ~std::uint64_t{0}, 0, 0, 0};
+
 constexpr WindowLines window_lines(std::uint64_t control, std::uint64_t crs, std::uint64_t lfs) {
-    const unsigned width = (crs >> 63) != 0 ? 63 : 64;
-    const std::uint64_t taken = low_bits(width);
+    const unsigned cr_at_end = static_cast<unsigned>(crs >> 63);
+    const std::uint64_t taken = ~std::uint64_t{0} >> cr_at_end;
     crs &= taken;
     const bool plain = ((control & taken) & ~(crs | lfs)) == 0 && (crs & ~(lfs >> 1)) == 0;
-    return {plain, width, lfs & taken, lfs & taken & ~(crs << 1)};
+    return {plain, 64 - cr_at_end, taken, crs | (lfs & taken), lfs & taken, lfs & ~(crs << 1)};
 }
 
 static_assert(starts_control_line('#') && starts_control_line('@') && !starts_control_line(' '));

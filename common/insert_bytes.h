@@ -1,7 +1,7 @@
-// Bytes put in between the bytes of a window as it is copied, a stretch of
-// 16 bytes at a time: the CRs in front of bare line feeds, and burnetto's
-// markers. Internal to each file that includes it: the kernels of every
-// target build it with their own instructions.
+// Bytes put in between the bytes of a window as it is copied: the CRs in
+// front of bare line feeds, and burnetto's markers. Internal to each file
+// that includes it: the kernels of every target build it with their own
+// instructions.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sjis.h"
+#include "vector.h"
 
 namespace {
 
@@ -80,6 +81,29 @@ inline std::size_t insert_markers_and_crs(unsigned char* out, const unsigned cha
     }
     copy(from, width);
     return static_cast<std::size_t>(o - out);
+}
+
+// Writes the first `width` bytes at `from` with a CR in front of each byte
+// whose bit is set in `lfs`; the bytes written. Each stretch from a line
+// feed on is copied as whole windows behind the CR in front of it, over
+// what the copy in front wrote past its end, so that `from` is read up to
+// 64 bytes past `width` and `out` written up to 64 bytes past the bytes
+// written.
+template <ByteVector V>
+std::size_t put_crs_before(unsigned char* out, const unsigned char* from, unsigned width, std::uint64_t lfs) {
+    store_window<V>(out, load_window<V>(from));
+    unsigned char* o = out;  // where byte 0 of `from` would go, moved up by the CRs put so far
+    unsigned i = 0;
+    for (; lfs != 0; lfs &= lfs - 1) {
+        i = lowest_bit(lfs);
+        o[i] = '\r';
+        ++o;
+        store_window<V>(o + i, load_window<V>(from + i));
+    }
+    for (unsigned rest = i + WINDOW; rest < width; rest += WINDOW) {
+        store_window<V>(o + rest, load_window<V>(from + rest));
+    }
+    return static_cast<std::size_t>(o - out) + width;
 }
 
 }  // namespace

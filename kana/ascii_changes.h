@@ -50,6 +50,16 @@ constexpr AsciiChanges ascii_changes(const ByteMap& map) {
     return c;
 }
 
+// The map with its ASCII half the identity: what is left of it where the
+// shuffles took the ASCII half.
+constexpr ByteMap upper_half_of(const ByteMap& map) {
+    ByteMap upper = map;
+    for (unsigned b = 0; b < 0x80; ++b) {
+        upper[b] = static_cast<std::uint8_t>(b);
+    }
+    return upper;
+}
+
 // The index of a byte into span s as the kernels make it: its distance from
 // the span's start, plus 0x70 with saturation, so that a byte of the span
 // indexes its entry (0x70 to 0x7F, whose low four bits the shuffle takes)

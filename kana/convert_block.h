@@ -20,6 +20,7 @@ struct Converter {
     const ByteMap* map;
     const std::uint8_t* table;  // map's entries
     AsciiChanges ascii;
+    ByteMap upper_half;  // the map's upper half, the identity below it
     bool converting;
     bool line_start;
     LineMode mode;

@@ -63,14 +63,12 @@ struct ConvertWindows {
         }
     }
 
-    // The offsets of the ASCII bytes of `v` by the span tables.
-    static reg ascii_offsets(reg v, const reg (&tables)[ASCII_SPANS], const reg (&starts)[ASCII_SPANS], unsigned spans) {
-        const reg from = V::splat(SPAN_INDEX_FROM);
-        reg sum = V::splat(0);
-        for (unsigned s = 0; s < spans; ++s) {
-            if constexpr (V::HAS_SHUFFLE) {
-                sum = V::add(sum, V::shuffle(tables[s], V::adds(V::sub(v, starts[s]), from)));
-            }
+    // The offsets of the ASCII bytes of `v` by the span tables (those of the
+    // spans a map does not use are all 0).
+    static reg ascii_offsets(reg v, const reg (&tables)[ASCII_SPANS], const reg (&starts)[ASCII_SPANS], reg from) {
+        reg sum = V::shuffle(tables[0], V::adds(V::sub(v, starts[0]), from));
+        for (unsigned s = 1; s < ASCII_SPANS; ++s) {
+            sum = V::add(sum, V::shuffle(tables[s], V::adds(V::sub(v, starts[s]), from)));
         }
         return sum;
     }
@@ -79,25 +77,32 @@ struct ConvertWindows {
     static Segment windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
         static_assert(ASCII != AsciiWay::shuffles || ShuffleVector<V>);
         // The state in locals: the stores through `out` could alias the converter.
-        const std::uint8_t* const map = c.table;
+        const std::uint8_t* const fixes = ASCII == AsciiWay::shuffles ? c.upper_half.data() : c.table;
         bool line_start = c.line_start;
         bool trail = line_start ? false : c.trail;  // pairing starts afresh with each line
         const unsigned char* at = p;
         const unsigned char* const end = p + n;
         unsigned char* o = out;
-        // A window's output before the CRs of its bare line feeds go in.
-        alignas(64) unsigned char spread[WINDOW + 16];
+        // A window's output before the CRs of its bare line feeds go in, and
+        // the window behind it that put_crs_before reads.
+        alignas(64) unsigned char spread[2 * WINDOW];
 
         const reg below_space = V::splat(0x1F);
         const reg cr = V::splat('\r');
         const reg lf = V::splat('\n');
         const reg flip = V::splat(LEAD_FLIP);
-        reg tables[ASCII_SPANS] = {};
-        reg starts[ASCII_SPANS] = {};
+        const reg hash = V::splat('#');
+        const reg at_sign = V::splat('@');
+        static_assert(starts_control_line('#') && starts_control_line('@'));
+        const unsigned char ascii_first = c.ascii.first;
+        const unsigned char ascii_last = c.ascii.last;
+        reg tables[ASCII_SPANS];
+        reg starts[ASCII_SPANS];
+        const reg from = V::splat(SPAN_INDEX_FROM);
         if constexpr (ASCII == AsciiWay::shuffles) {
-            for (unsigned s = 0; s < c.ascii.spans; ++s) {
+            for (unsigned s = 0; s < ASCII_SPANS; ++s) {
                 tables[s] = V::table16(c.ascii.offsets[s].data());
-                starts[s] = V::splat(static_cast<unsigned char>(c.ascii.first + 16 * s));
+                starts[s] = V::splat(static_cast<unsigned char>(ascii_first + 16 * s));
             }
         }
 
@@ -106,13 +111,22 @@ struct ConvertWindows {
                 break;
             }
             const Window<V> w = load_window<V>(at);
-            WindowLines lines{true, WINDOW, 0, 0};
+            WindowLines lines = WHOLE_TEXT;
             if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::cmple(v, below_space); });
                 control != 0) {
                 lines = window_lines(control, bits_where<V>(w, [&](reg v) { return V::cmpeq(v, cr); }),
                                      bits_where<V>(w, [&](reg v) { return V::cmpeq(v, lf); }));
-                if (!lines.plain || begins_control_line(at, (lines.lfs << 1) & low_bits(lines.width))) {
+                if (!lines.plain) {
                     break;
+                }
+                // A line behind a line feed of the window may be a control line.
+                if (lines.lfs != 0) {
+                    const std::uint64_t marks = bits_where<V>(w, [&](reg v) {
+                        return V::or_(V::cmpeq(v, hash), V::cmpeq(v, at_sign));
+                    });
+                    if ((marks & (lines.lfs << 1) & lines.taken) != 0) {
+                        break;
+                    }
                 }
             }
             unsigned char* const dst = lines.bare_lfs != 0 ? spread : o;
@@ -120,21 +134,25 @@ struct ConvertWindows {
                 store_window<V>(dst, w);
                 trail = false;  // no byte pairs while nothing converts
             } else {
+                // `ascii`: the bytes the map may change there.
+                std::uint64_t ascii = 0;
                 if constexpr (ASCII == AsciiWay::shuffles) {
                     Window<V> moved;
+                    Window<V> kept;
                     for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
-                        moved.v[q] = V::add(w.v[q], ascii_offsets(w.v[q], tables, starts, c.ascii.spans));
+                        moved.v[q] = V::add(w.v[q], ascii_offsets(w.v[q], tables, starts, from));
+                        kept.v[q] = V::cmpeq(moved.v[q], w.v[q]);
                     }
                     store_window<V>(dst, moved);
+                    ascii = ~V::bits(kept.v);
                 } else {
                     store_window<V>(dst, w);
+                    if constexpr (ASCII == AsciiWay::map) {
+                        ascii = bits_where<V>(w, [&](reg v) { return in_range<V>(v, ascii_first, ascii_last); });
+                    }
                 }
-                const std::uint64_t taken = low_bits(lines.width);
+                const std::uint64_t taken = lines.taken;
                 const std::uint64_t high = V::bits(w.v) & taken;
-                std::uint64_t ascii = 0;
-                if constexpr (ASCII != AsciiWay::none) {
-                    ascii = bits_where<V>(w, [&](reg v) { return in_range<V>(v, c.ascii.first, c.ascii.last); });
-                }
                 PairBits pairs{0, 0};
                 if (high != 0 || trail) {
                     const std::uint64_t leads = bits_where<V>(w, [&](reg v) {
@@ -143,27 +161,25 @@ struct ConvertWindows {
                     pairs = resolve_pairs(leads & taken, trail);
                     trail = trail_after(pairs, lines.width);
                 }
-                // The ASCII bytes the map changes: the shuffles moved the second
-                // bytes among them too, which keep their value; the map takes
-                // the single ones.
+                // The bytes the map changes that the vectors did not make: the
+                // single bytes of the upper half, and of the ASCII ones where
+                // the shuffles did not take them (the second bytes among them
+                // that the shuffles moved get their own value back). `fixes`
+                // holds the map with its ASCII half as it is where the shuffles
+                // took it.
+                std::uint64_t fix = high & ~(pairs.leads | pairs.trails);
                 if constexpr (ASCII == AsciiWay::shuffles) {
-                    for (std::uint64_t rest = ascii & pairs.trails; rest != 0; rest &= rest - 1) {
-                        const unsigned i = lowest_bit(rest);
-                        dst[i] = at[i];
-                    }
-                } else {
-                    for (std::uint64_t rest = ascii & ~pairs.trails & taken; rest != 0; rest &= rest - 1) {
-                        const unsigned i = lowest_bit(rest);
-                        dst[i] = map[at[i]];
-                    }
+                    fix |= ascii & pairs.trails;
+                } else if constexpr (ASCII == AsciiWay::map) {
+                    fix |= ascii & ~pairs.trails & taken;
                 }
-                for (std::uint64_t rest = high & ~(pairs.leads | pairs.trails); rest != 0; rest &= rest - 1) {
-                    const unsigned i = lowest_bit(rest);
-                    dst[i] = map[at[i]];
+                for (; fix != 0; fix &= fix - 1) {
+                    const unsigned i = lowest_bit(fix);
+                    dst[i] = fixes[at[i]];
                 }
             }
             if (lines.bare_lfs != 0) {
-                o += insert_markers_and_crs(o, spread, lines.width, 0, lines.bare_lfs, 0);
+                o += put_crs_before<V>(o, spread, lines.width, lines.bare_lfs);
             } else {
                 o += lines.width;
             }
@@ -179,15 +195,6 @@ struct ConvertWindows {
         return {k, static_cast<std::size_t>(o - out)};
     }
 
-    // Whether a line that begins at one of `starts` is a control line.
-    static bool begins_control_line(const unsigned char* at, std::uint64_t starts) {
-        for (; starts != 0; starts &= starts - 1) {
-            if (starts_control_line(at[lowest_bit(starts)])) {
-                return true;
-            }
-        }
-        return false;
-    }
 };
 
 }  // namespace

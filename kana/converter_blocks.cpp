@@ -29,7 +29,7 @@ constexpr void (*const CONVERT_ALL[TARGET_COUNT])(Converter&) = {convert_all_por
 }  // namespace
 
 int run_switched_converter_blocks(const ByteMap& map, std::size_t target) {
-    Converter c{&map, map.data(), ascii_changes(map), true, true, LineMode::text, false};
+    Converter c{&map, map.data(), ascii_changes(map), upper_half_of(map), true, true, LineMode::text, false};
     CONVERT_ALL[target < TARGET_COUNT ? target : 0](c);
     // A last line without a line feed.
     if (!c.line_start && c.mode != LineMode::control) {
