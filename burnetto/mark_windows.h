@@ -80,6 +80,26 @@ struct MarkWindows {
         return moved;
     }
 
+    // The first `width` bytes at `window` with a marker in front of each of
+    // `boundaries` and a CR in front of each of `lfs`, behind the marker
+    // where both are; the bytes written. By the shuffle where V has one: the
+    // markers first, into `spread` where CRs go in behind them.
+    template <typename N>
+    static std::size_t put_markers_and_crs(unsigned char* out, const unsigned char* window, unsigned width,
+                                           std::uint64_t boundaries, std::uint64_t lfs, unsigned char* spread,
+                                           typename N::reg markers, unsigned char marker) {
+        if constexpr (V::HAS_SHUFFLE) {
+            if (lfs == 0) {
+                return shuffle_markers<N>(out, window, width, boundaries, markers);
+            }
+            if (const std::uint64_t moved = marked_lfs(lfs, boundaries); moved != 0) {
+                const std::size_t marked = shuffle_markers<N>(spread, window, width, boundaries, markers);
+                return put_crs_before<V>(out, spread, static_cast<unsigned>(marked), moved);
+            }
+        }
+        return insert_markers_and_crs(out, window, width, boundaries, lfs, marker);
+    }
+
     static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
         bool in_run = m.in_run;
         bool trail = m.trail;
@@ -125,20 +145,8 @@ struct MarkWindows {
             if (boundaries == 0 && lines.bare_lfs == 0) {
                 store_window<V>(o, w);
                 o += lines.width;
-            } else if (const std::uint64_t lfs = V::HAS_SHUFFLE ? marked_lfs(lines.bare_lfs, boundaries) : 0;
-                       V::HAS_SHUFFLE && (lfs != 0 || lines.bare_lfs == 0)) {
-                if constexpr (V::HAS_SHUFFLE) {
-                    if (lines.bare_lfs == 0) {
-                        o += shuffle_markers<N>(o, at, lines.width, boundaries, markers);
-                    } else {
-                        // The markers first, then a CR in front of each bare line
-                        // feed, behind the marker in front of it where there is one.
-                        const std::size_t marked = shuffle_markers<N>(spread, at, lines.width, boundaries, markers);
-                        o += put_crs_before<V>(o, spread, static_cast<unsigned>(marked), lfs);
-                    }
-                }
             } else {
-                o += insert_markers_and_crs(o, at, lines.width, boundaries, lines.bare_lfs, m.marker);
+                o += put_markers_and_crs<N>(o, at, lines.width, boundaries, lines.bare_lfs, spread, markers, m.marker);
             }
             in_run = ((in_pairs >> (lines.width - 1)) & 1) != 0;
             trail = trail_after(pairs, lines.width);

@@ -90,7 +90,7 @@ inline std::size_t insert_markers_and_crs(unsigned char* out, const unsigned cha
 // 64 bytes past `width` and `out` written up to 64 bytes past the bytes
 // written.
 template <ByteVector V>
-std::size_t put_crs_before(unsigned char* out, const unsigned char* from, unsigned width, std::uint64_t lfs) {
+inline std::size_t put_crs_before(unsigned char* out, const unsigned char* from, unsigned width, std::uint64_t lfs) {
     store_window<V>(out, load_window<V>(from));
     unsigned char* o = out;  // where byte 0 of `from` would go, moved up by the CRs put so far
     unsigned i = 0;

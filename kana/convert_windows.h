@@ -91,9 +91,6 @@ struct ConvertWindows {
         const reg cr = V::splat('\r');
         const reg lf = V::splat('\n');
         const reg flip = V::splat(LEAD_FLIP);
-        const reg hash = V::splat('#');
-        const reg at_sign = V::splat('@');
-        static_assert(starts_control_line('#') && starts_control_line('@'));
         const unsigned char ascii_first = c.ascii.first;
         const unsigned char ascii_last = c.ascii.last;
         reg tables[ASCII_SPANS];
@@ -119,14 +116,10 @@ struct ConvertWindows {
                 if (!lines.plain) {
                     break;
                 }
-                // A line behind a line feed of the window may be a control line.
-                if (lines.lfs != 0) {
-                    const std::uint64_t marks = bits_where<V>(w, [&](reg v) {
-                        return V::or_(V::cmpeq(v, hash), V::cmpeq(v, at_sign));
-                    });
-                    if ((marks & (lines.lfs << 1) & lines.taken) != 0) {
-                        break;
-                    }
+                // A line that begins behind a line feed of the window may be a
+                // control line.
+                if (begins_control_line(at, (lines.lfs << 1) & lines.taken)) {
+                    break;
                 }
             }
             unsigned char* const dst = lines.bare_lfs != 0 ? spread : o;
@@ -195,6 +188,15 @@ struct ConvertWindows {
         return {k, static_cast<std::size_t>(o - out)};
     }
 
+    // Whether a line that begins at one of `starts` is a control line.
+    static bool begins_control_line(const unsigned char* at, std::uint64_t starts) {
+        for (; starts != 0; starts &= starts - 1) {
+            if (starts_control_line(at[lowest_bit(starts)])) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 }  // namespace
