@@ -3,7 +3,7 @@
 //
 //   for each window of 64 bytes while the DOS rules leave it as it is:
 //       control = bits of the bytes below 0x20
-//       if control: crs, lfs = bits of the CRs and line feeds
+//       if control: crs, lfs = the CRs and line feeds among them
 //           stop unless each is a CR LF's or a bare line feed (dos_lines.h)
 //       pairs = the lead and second bytes (resolve_pairs, one bit carried)
 //       stop where a second byte is a CR or a line feed (the line model
@@ -107,9 +107,6 @@ struct MarkWindows {
         const unsigned char* const end = p + n;
         unsigned char* o = out;
 
-        const reg below_space = V::splat(0x1F);
-        const reg cr = V::splat('\r');
-        const reg lf = V::splat('\n');
         const reg flip = V::splat(LEAD_FLIP);
         using N = typename std::conditional_t<V::HAS_SHUFFLE, ShuffleOf<V>, std::type_identity<V>>::type;
         const typename N::reg markers = N::splat(m.marker);
@@ -121,10 +118,9 @@ struct MarkWindows {
         while (end - at >= WINDOW + 16) {
             const Window<V> w = load_window<V>(at);
             WindowLines lines = WHOLE_TEXT;
-            if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::cmple(v, below_space); });
+            if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::in_range(v, 0, 0x1F); });
                 control != 0) {
-                lines = window_lines(control, bits_where<V>(w, [&](reg v) { return V::cmpeq(v, cr); }),
-                                     bits_where<V>(w, [&](reg v) { return V::cmpeq(v, lf); }));
+                lines = window_lines_at(at, control);
                 if (!lines.plain) {
                     break;
                 }
@@ -133,7 +129,7 @@ struct MarkWindows {
             PairBits pairs{0, 0};
             if (trail || V::bits(w.v) != 0) {
                 const std::uint64_t leads = bits_where<V>(w, [&](reg v) {
-                    return in_range<V>(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH);
+                    return V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH);
                 });
                 pairs = resolve_pairs(leads & taken, trail);
                 if ((pairs.trails & lines.line_ends) != 0) {

@@ -56,6 +56,30 @@ constexpr WindowLines window_lines(std::uint64_t control, std::uint64_t crs, std
     return {plain, 64 - cr_at_end, taken, crs | (lfs & taken), lfs & taken, lfs & ~(crs << 1)};
 }
 
+// The lines of a window at `at` whose bytes below 0x20 are `control`: its
+// CRs and line feeds are read where their bits are (they are few, two a
+// line, and a CR LF is taken at once), then window_lines.
+inline WindowLines window_lines_at(const unsigned char* at, std::uint64_t control) {
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
+    for (std::uint64_t rest = control; rest != 0; rest &= rest - 1) {
+        const unsigned i = lowest_bit(rest);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (at[i] == '\r') {
+            crs |= bit;
+            if (i != 63 && at[i + 1] == '\n') {
+                lfs |= bit << 1;
+                rest &= rest - 1;  // the line feed's bit, the next
+            }
+        } else if (at[i] == '\n') {
+            lfs |= bit;
+        } else {
+            return {false, 64, 0, 0, 0, 0};  // another byte below 0x20
+        }
+    }
+    return window_lines(control, crs, lfs);
+}
+
 static_assert(starts_control_line('#') && starts_control_line('@') && !starts_control_line(' '));
 static_assert(starts_plain_line('a') && !starts_plain_line('#') && !starts_plain_line('\r') && !starts_plain_line(0));
 // CR LF, a bare line feed, a lone CR, another control byte, a CR at the end.

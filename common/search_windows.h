@@ -19,13 +19,12 @@ namespace {
 template <VectorTarget V, bool COPY>
 std::size_t scan_to_control_byte(const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
-    const typename V::reg top = V::splat(0x1F);
     for (; n - i >= WINDOW; i += WINDOW) {
         const Window<V> w = load_window<V>(p + i);
         if constexpr (COPY) {
             store_window<V>(out + i, w);
         }
-        if (const std::uint64_t hits = bits_where<V>(w, [&](typename V::reg v) { return V::cmple(v, top); }); hits != 0) {
+        if (const std::uint64_t hits = bits_where<V>(w, [&](typename V::reg v) { return V::in_range(v, 0, 0x1F); }); hits != 0) {
             return i + static_cast<std::size_t>(std::countr_zero(hits));
         }
     }

@@ -6,6 +6,7 @@
 //   load(p), store(p, v)        LANES bytes from and to memory, unaligned
 //   splat(b)                    b in every byte
 //   cmpeq(a, b), cmple(a, b)    a byte mask where a == b, where a <= b (unsigned)
+//   in_range(v, low, high)      a byte mask where low <= v <= high (unsigned)
 //   and_, or_, xor_, andnot     bitwise; andnot(a, b) is a & ~b
 //   add, sub, adds              byte-wise, adds saturating (unsigned)
 //   bits(v[64 / LANES])         the high bit of every byte of 64 bytes, byte i at bit i
@@ -39,6 +40,7 @@ concept ByteVector = requires(const unsigned char* p, unsigned char* out, typena
     { V::splat(b) } -> std::same_as<typename V::reg>;
     { V::cmpeq(a, a) } -> std::same_as<typename V::reg>;
     { V::cmple(a, a) } -> std::same_as<typename V::reg>;
+    { V::in_range(a, b, b) } -> std::same_as<typename V::reg>;
     { V::and_(a, a) } -> std::same_as<typename V::reg>;
     { V::or_(a, a) } -> std::same_as<typename V::reg>;
     { V::xor_(a, a) } -> std::same_as<typename V::reg>;
@@ -95,10 +97,4 @@ inline std::uint64_t bits_where(const Window<V>& w, Test&& test) {
         m.v[q] = test(w.v[q]);
     }
     return V::bits(m.v);
-}
-
-// The byte mask of the bytes from `low` to `high`, unsigned.
-template <ByteVector V>
-inline typename V::reg in_range(typename V::reg v, unsigned char low, unsigned char high) {
-    return V::cmple(V::sub(v, V::splat(low)), V::splat(static_cast<unsigned char>(high - low)));
 }

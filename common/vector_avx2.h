@@ -20,6 +20,10 @@ struct Avx2Vector {
     static reg splat(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
     static reg cmpeq(reg a, reg b) { return _mm256_cmpeq_epi8(a, b); }
     static reg cmple(reg a, reg b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
+    // The distance from `low`, wrapping below it, within the range's width.
+    static reg in_range(reg v, unsigned char low, unsigned char high) {
+        return cmple(sub(v, splat(low)), splat(static_cast<unsigned char>(high - low)));
+    }
     static reg and_(reg a, reg b) { return _mm256_and_si256(a, b); }
     static reg or_(reg a, reg b) { return _mm256_or_si256(a, b); }
     static reg xor_(reg a, reg b) { return _mm256_xor_si256(a, b); }

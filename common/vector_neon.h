@@ -21,6 +21,10 @@ struct NeonVector {
     static reg splat(unsigned char b) { return vdupq_n_u8(b); }
     static reg cmpeq(reg a, reg b) { return vceqq_u8(a, b); }
     static reg cmple(reg a, reg b) { return vcleq_u8(a, b); }
+    // The distance from `low`, wrapping below it, within the range's width.
+    static reg in_range(reg v, unsigned char low, unsigned char high) {
+        return cmple(sub(v, splat(low)), splat(static_cast<unsigned char>(high - low)));
+    }
     static reg and_(reg a, reg b) { return vandq_u8(a, b); }
     static reg or_(reg a, reg b) { return vorrq_u8(a, b); }
     static reg xor_(reg a, reg b) { return veorq_u8(a, b); }

@@ -18,6 +18,10 @@ struct Sse2Vector {
     static reg splat(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
     static reg cmpeq(reg a, reg b) { return _mm_cmpeq_epi8(a, b); }
     static reg cmple(reg a, reg b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+    // The distance from `low`, wrapping below it, within the range's width.
+    static reg in_range(reg v, unsigned char low, unsigned char high) {
+        return cmple(sub(v, splat(low)), splat(static_cast<unsigned char>(high - low)));
+    }
     static reg and_(reg a, reg b) { return _mm_and_si128(a, b); }
     static reg or_(reg a, reg b) { return _mm_or_si128(a, b); }
     static reg xor_(reg a, reg b) { return _mm_xor_si128(a, b); }

@@ -50,6 +50,20 @@ struct WordVector {
         const reg differ = a ^ b;
         return ((low & ~differ) | (b & differ)) & HIGH;
     }
+    // The distance from `low`, wrapping below it, at most the range's width:
+    // not at least one more, which a lane tells by its low seven bits plus
+    // what lifts that bound to 0x80 (where the bound is above 0x80, only
+    // with its own high bit set).
+    static constexpr reg in_range(reg v, unsigned char low, unsigned char high) {
+        const reg d = sub(v, splat(low));
+        const unsigned past = static_cast<unsigned>(high - low) + 1;  // 1 to 256
+        if (past > 0xFF) {
+            return HIGH;
+        }
+        const reg at_least_past = past <= 0x80 ? (((d & LOW7) + (0x80 - past) * ONES) | d) & HIGH
+                                               : ((d & LOW7) + (0x100 - past) * ONES) & d & HIGH;
+        return ~at_least_past & HIGH;
+    }
     static constexpr reg and_(reg a, reg b) { return a & b; }
     static constexpr reg or_(reg a, reg b) { return a | b; }
     static constexpr reg xor_(reg a, reg b) { return a ^ b; }
@@ -78,7 +92,7 @@ static_assert(VectorTarget<WordVector>);
 // lane and beside bytes of every kind.
 constexpr bool word_lanes_are_exact() {
     using W = WordVector;
-    constexpr unsigned char probes[] = {0x00, 0x01, 0x1F, 0x20, 0x7F, 0x80, 0x81, 0xA0, 0xFE, 0xFF};
+    constexpr unsigned char probes[] = {0x00, 0x01, 0x1F, 0x20, 0x5B, 0x7A, 0x7F, 0x80, 0x81, 0xA0, 0xA1, 0xDC, 0xFE, 0xFF};
     constexpr unsigned LANES_LOOKED_AT[] = {0, 2, 5};
     for (unsigned a = 0; a < 256; ++a) {
         for (const unsigned char b : probes) {
@@ -94,6 +108,12 @@ constexpr bool word_lanes_are_exact() {
                     lane_of(W::add(wa, wb)) != ((x + b) & 0xFF) || lane_of(W::sub(wa, wb)) != ((x - b) & 0xFF) ||
                     lane_of(W::adds(wa, wb)) != (x + b > 0xFF ? 0xFFU : x + b)) {
                     return false;
+                }
+                for (const unsigned char high : probes) {
+                    const bool within = x >= b && x <= high;
+                    if (b <= high && ((lane_of(W::in_range(wa, b, high)) & 0x80) != 0) != within) {
+                        return false;
+                    }
                 }
             }
         }

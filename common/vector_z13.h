@@ -28,6 +28,10 @@ struct Z13Vector {
     static reg splat(unsigned char b) { return reg{} + b; }
     static reg cmpeq(reg a, reg b) { return reinterpret_cast<reg>(a == b); }
     static reg cmple(reg a, reg b) { return reinterpret_cast<reg>(a <= b); }
+    // The distance from `low`, wrapping below it, within the range's width.
+    static reg in_range(reg v, unsigned char low, unsigned char high) {
+        return cmple(sub(v, splat(low)), splat(static_cast<unsigned char>(high - low)));
+    }
     static reg and_(reg a, reg b) { return a & b; }
     static reg or_(reg a, reg b) { return a | b; }
     static reg xor_(reg a, reg b) { return a ^ b; }

@@ -4,7 +4,7 @@
 //   for each window of 64 bytes while the line rules leave it as it is:
 //       stop at a control line that begins at the window's start
 //       control = bits of the bytes below 0x20
-//       if control: crs, lfs = bits of the CRs and line feeds
+//       if control: crs, lfs = the CRs and line feeds among them
 //           stop unless each is a CR LF's or a bare line feed (dos_lines.h),
 //           or where a line behind a line feed is a control line
 //       where converting:
@@ -87,12 +87,8 @@ struct ConvertWindows {
         // the window behind it that put_crs_before reads.
         alignas(64) unsigned char spread[2 * WINDOW];
 
-        const reg below_space = V::splat(0x1F);
-        const reg cr = V::splat('\r');
-        const reg lf = V::splat('\n');
         const reg flip = V::splat(LEAD_FLIP);
         const unsigned char ascii_first = c.ascii.first;
-        const unsigned char ascii_last = c.ascii.last;
         reg tables[ASCII_SPANS];
         reg starts[ASCII_SPANS];
         const reg from = V::splat(SPAN_INDEX_FROM);
@@ -109,10 +105,9 @@ struct ConvertWindows {
             }
             const Window<V> w = load_window<V>(at);
             WindowLines lines = WHOLE_TEXT;
-            if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::cmple(v, below_space); });
+            if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::in_range(v, 0, 0x1F); });
                 control != 0) {
-                lines = window_lines(control, bits_where<V>(w, [&](reg v) { return V::cmpeq(v, cr); }),
-                                     bits_where<V>(w, [&](reg v) { return V::cmpeq(v, lf); }));
+                lines = window_lines_at(at, control);
                 if (!lines.plain) {
                     break;
                 }
@@ -127,45 +122,43 @@ struct ConvertWindows {
                 store_window<V>(dst, w);
                 trail = false;  // no byte pairs while nothing converts
             } else {
-                // `ascii`: the bytes the map may change there.
-                std::uint64_t ascii = 0;
+                // `fixable`: the bytes that the map may change and the vectors
+                // did not make: those of the upper half, and where the shuffles
+                // do not take the ASCII bytes, those from the first ASCII byte
+                // the map changes on (in Shift-JIS text most bytes of the upper
+                // half are those of pairs). `moved`: those the shuffles moved.
+                std::uint64_t moved = 0;
+                std::uint64_t fixable = 0;
                 if constexpr (ASCII == AsciiWay::shuffles) {
-                    Window<V> moved;
+                    Window<V> converted;
                     Window<V> kept;
                     for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
-                        moved.v[q] = V::add(w.v[q], ascii_offsets(w.v[q], tables, starts, from));
-                        kept.v[q] = V::cmpeq(moved.v[q], w.v[q]);
+                        converted.v[q] = V::add(w.v[q], ascii_offsets(w.v[q], tables, starts, from));
+                        kept.v[q] = V::cmpeq(converted.v[q], w.v[q]);
                     }
-                    store_window<V>(dst, moved);
-                    ascii = ~V::bits(kept.v);
+                    store_window<V>(dst, converted);
+                    moved = ~V::bits(kept.v);
+                    fixable = V::bits(w.v) & lines.taken;
+                } else if constexpr (ASCII == AsciiWay::map) {
+                    store_window<V>(dst, w);
+                    fixable = bits_where<V>(w, [&](reg v) { return V::in_range(v, ascii_first, 0xFF); }) & lines.taken;
                 } else {
                     store_window<V>(dst, w);
-                    if constexpr (ASCII == AsciiWay::map) {
-                        ascii = bits_where<V>(w, [&](reg v) { return in_range<V>(v, ascii_first, ascii_last); });
-                    }
+                    fixable = V::bits(w.v) & lines.taken;
                 }
-                const std::uint64_t taken = lines.taken;
-                const std::uint64_t high = V::bits(w.v) & taken;
                 PairBits pairs{0, 0};
-                if (high != 0 || trail) {
+                if (fixable != 0 || trail) {
                     const std::uint64_t leads = bits_where<V>(w, [&](reg v) {
-                        return in_range<V>(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH);
+                        return V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH);
                     });
-                    pairs = resolve_pairs(leads & taken, trail);
+                    pairs = resolve_pairs(leads & lines.taken, trail);
                     trail = trail_after(pairs, lines.width);
                 }
-                // The bytes the map changes that the vectors did not make: the
-                // single bytes of the upper half, and of the ASCII ones where
-                // the shuffles did not take them (the second bytes among them
-                // that the shuffles moved get their own value back). `fixes`
-                // holds the map with its ASCII half as it is where the shuffles
-                // took it.
-                std::uint64_t fix = high & ~(pairs.leads | pairs.trails);
-                if constexpr (ASCII == AsciiWay::shuffles) {
-                    fix |= ascii & pairs.trails;
-                } else if constexpr (ASCII == AsciiWay::map) {
-                    fix |= ascii & ~pairs.trails & taken;
-                }
+                // The single bytes among them go through the map; the second
+                // bytes that the shuffles moved get their own value back
+                // (`fixes` holds the map with its ASCII half as it is where the
+                // shuffles took it).
+                std::uint64_t fix = (fixable & ~(pairs.leads | pairs.trails)) | (moved & pairs.trails);
                 for (; fix != 0; fix &= fix - 1) {
                     const unsigned i = lowest_bit(fix);
                     dst[i] = fixes[at[i]];
