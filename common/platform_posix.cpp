@@ -15,7 +15,7 @@
 namespace {
 
 // A request that moved nothing and failed, by errno.
-[[gnu::noinline]] Transfer failure_of_request() {
+Transfer failure_of_request() {
     if (errno == EINTR) {
         return {Outcome::interrupted, EINTR, 0};
     }

@@ -34,7 +34,7 @@ OutputStream new_output(int handle, std::size_t capacity) {
 
 // What write_all does after its first request, `t`, has not written all
 // `size` bytes.
-[[gnu::noinline]] std::size_t write_rest(OutputStream& out, const unsigned char* bytes, std::size_t size, Transfer t) {
+std::size_t write_rest(OutputStream& out, const unsigned char* bytes, std::size_t size, Transfer t) {
     std::size_t written = 0;
     for (;;) {
         if (t.outcome == Outcome::would_block) {
