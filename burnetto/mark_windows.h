@@ -64,22 +64,6 @@ struct MarkWindows {
         return static_cast<std::size_t>(dst - out) - (WINDOW - width);
     }
 
-    // The places of the bare line feeds `lfs` once a marker stands in front
-    // of each of `boundaries`; 0 where one of them would be past the 64 a
-    // mask holds.
-    static std::uint64_t marked_lfs(std::uint64_t lfs, std::uint64_t boundaries) {
-        std::uint64_t moved = 0;
-        for (; lfs != 0; lfs &= lfs - 1) {
-            const unsigned i = lowest_bit(lfs);
-            const unsigned at = i + static_cast<unsigned>(std::popcount(boundaries & low_bits(i + 1)));
-            if (at >= WINDOW) {
-                return 0;
-            }
-            moved |= std::uint64_t{1} << at;
-        }
-        return moved;
-    }
-
     // The first `width` bytes at `window` with a marker in front of each of
     // `boundaries` and a CR in front of each of `lfs`, behind the marker
     // where both are; the bytes written. By the shuffle where V has one: the
@@ -89,15 +73,11 @@ struct MarkWindows {
                                            std::uint64_t boundaries, std::uint64_t lfs, unsigned char* spread,
                                            typename N::reg markers, unsigned char marker) {
         if constexpr (V::HAS_SHUFFLE) {
-            if (lfs == 0) {
-                return shuffle_markers<N>(out, window, width, boundaries, markers);
-            }
-            if (const std::uint64_t moved = marked_lfs(lfs, boundaries); moved != 0) {
-                const std::size_t marked = shuffle_markers<N>(spread, window, width, boundaries, markers);
-                return put_crs_before<V>(out, spread, static_cast<unsigned>(marked), moved);
-            }
+            const std::size_t marked = shuffle_markers<N>(lfs == 0 ? out : spread, window, width, boundaries, markers);
+            return lfs == 0 ? marked : put_crs_before<V, true>(out, spread, static_cast<unsigned>(marked), lfs, boundaries);
+        } else {
+            return insert_markers_and_crs(out, window, width, boundaries, lfs, marker);
         }
-        return insert_markers_and_crs(out, window, width, boundaries, lfs, marker);
     }
 
     static Segment full_windows(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {

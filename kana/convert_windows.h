@@ -165,7 +165,7 @@ struct ConvertWindows {
                 }
             }
             if (lines.bare_lfs != 0) {
-                o += put_crs_before<V>(o, spread, lines.width, lines.bare_lfs);
+                o += put_crs_before<V, false>(o, spread, lines.width, lines.bare_lfs, 0);
             } else {
                 o += lines.width;
             }
