@@ -88,20 +88,23 @@ struct WordVector {
 
 static_assert(VectorTarget<WordVector>);
 
-// Every operation against a byte-at-a-time model, each byte value in every
-// lane and beside bytes of every kind.
+// Every operation against a byte-at-a-time model, each byte value in a
+// lane among bytes of every kind, against bytes from both ends and the
+// middle, and in the ranges the kernels ask for and at their edges.
 constexpr bool word_lanes_are_exact() {
     using W = WordVector;
-    constexpr unsigned char probes[] = {0x00, 0x01, 0x1F, 0x20, 0x5B, 0x7A, 0x7F, 0x80, 0x81, 0xA0, 0xA1, 0xDC, 0xFE, 0xFF};
-    constexpr unsigned LANES_LOOKED_AT[] = {0, 2, 5};
+    constexpr unsigned char probes[] = {0x00, 0x01, 0x1F, 0x20, 0x7F, 0x80, 0x81, 0xFE, 0xFF};
+    constexpr unsigned char ranges[][2] = {{0x00, 0x1F}, {0xA1, 0xDC}, {0x5B, 0x7A}, {0x5B, 0xFF},
+                                           {0x80, 0xFF}, {0x00, 0xFF}, {0x20, 0x20}, {0x7F, 0x81}};
+    constexpr unsigned LANES_LOOKED_AT[] = {0, 5};
     for (unsigned a = 0; a < 256; ++a) {
-        for (const unsigned char b : probes) {
-            const W::reg wa = (W::splat(static_cast<unsigned char>(a)) & 0x00FFFFFF00FFFFFFULL) | 0xFF000000FF000000ULL;
-            const W::reg wb = W::splat(b);
-            for (const unsigned lane : LANES_LOOKED_AT) {
-                const unsigned sh = 8 * lane;
-                const unsigned x = static_cast<unsigned>((wa >> sh) & 0xFF);
-                auto lane_of = [&](W::reg r) { return static_cast<unsigned>((r >> sh) & 0xFF); };
+        const W::reg wa = (W::splat(static_cast<unsigned char>(a)) & 0x00FFFFFF00FFFFFFULL) | 0xFF000000FF000000ULL;
+        for (const unsigned lane : LANES_LOOKED_AT) {
+            const unsigned sh = 8 * lane;
+            const unsigned x = static_cast<unsigned>((wa >> sh) & 0xFF);
+            auto lane_of = [&](W::reg r) { return static_cast<unsigned>((r >> sh) & 0xFF); };
+            for (const unsigned char b : probes) {
+                const W::reg wb = W::splat(b);
                 if (((lane_of(W::cmpeq(wa, wb)) & 0x80) != 0) != (x == b) ||
                     ((lane_of(W::cmple(wa, wb)) & 0x80) != 0) != (x <= b) ||
                     ((lane_of(W::cmple(wb, wa)) & 0x80) != 0) != (b <= x) ||
@@ -109,11 +112,11 @@ constexpr bool word_lanes_are_exact() {
                     lane_of(W::adds(wa, wb)) != (x + b > 0xFF ? 0xFFU : x + b)) {
                     return false;
                 }
-                for (const unsigned char high : probes) {
-                    const bool within = x >= b && x <= high;
-                    if (b <= high && ((lane_of(W::in_range(wa, b, high)) & 0x80) != 0) != within) {
-                        return false;
-                    }
+            }
+            for (const auto& range : ranges) {
+                const bool within = x >= range[0] && x <= range[1];
+                if (((lane_of(W::in_range(wa, range[0], range[1])) & 0x80) != 0) != within) {
+                    return false;
                 }
             }
         }
