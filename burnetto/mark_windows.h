@@ -97,24 +97,23 @@ struct MarkWindows {
         // The insertion reads 16 bytes past a window.
         while (end - at >= WINDOW + 16) {
             const Window<V> w = load_window<V>(at);
+            // The bytes below 0x20 and the lead bytes in one mask, told apart
+            // by the upper half's.
+            const std::uint64_t high = V::bits(w.v);
+            const std::uint64_t below_or_leads = bits_where<V>(w, [&](reg v) {
+                return V::or_(V::in_range(v, 0, 0x1F), V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH));
+            });
             WindowLines lines = WHOLE_TEXT;
-            if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::in_range(v, 0, 0x1F); });
-                control != 0) {
+            if (const std::uint64_t control = below_or_leads & ~high; control != 0) {
                 lines = window_lines_at(at, control);
                 if (!lines.plain) {
                     break;
                 }
             }
             const std::uint64_t taken = lines.taken;
-            PairBits pairs{0, 0};
-            if (trail || V::bits(w.v) != 0) {
-                const std::uint64_t leads = bits_where<V>(w, [&](reg v) {
-                    return V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH);
-                });
-                pairs = resolve_pairs(leads & taken, trail);
-                if ((pairs.trails & lines.line_ends) != 0) {
-                    break;
-                }
+            const PairBits pairs = resolve_pairs(below_or_leads & high & taken, trail);
+            if ((pairs.trails & lines.line_ends) != 0) {
+                break;
             }
             const std::uint64_t in_pairs = (pairs.leads | pairs.trails) & taken;
             const std::uint64_t boundaries = (in_pairs ^ ((in_pairs << 1) | (in_run ? 1 : 0))) & taken;

@@ -104,9 +104,29 @@ struct ConvertWindows {
                 break;
             }
             const Window<V> w = load_window<V>(at);
+            // `fixable`: the bytes that the map may change and the vectors do
+            // not make: those of the upper half, and where the shuffles do not
+            // take the ASCII bytes, those from the first ASCII byte the map
+            // changes on (in Shift-JIS text most bytes of the upper half are
+            // those of pairs). The bytes below 0x20 and the lead bytes are
+            // gathered in one mask and told apart by it.
+            std::uint64_t control = 0;
+            std::uint64_t fixable = 0;
+            std::uint64_t leads = 0;
+            if constexpr (CONVERTING) {
+                fixable = ASCII == AsciiWay::map
+                              ? bits_where<V>(w, [&](reg v) { return V::in_range(v, ascii_first, 0xFF); })
+                              : V::bits(w.v);
+                const std::uint64_t below_or_leads = bits_where<V>(w, [&](reg v) {
+                    return V::or_(V::in_range(v, 0, 0x1F), V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH));
+                });
+                control = below_or_leads & ~fixable;
+                leads = below_or_leads & fixable;
+            } else {
+                control = bits_where<V>(w, [&](reg v) { return V::in_range(v, 0, 0x1F); });
+            }
             WindowLines lines = WHOLE_TEXT;
-            if (const std::uint64_t control = bits_where<V>(w, [&](reg v) { return V::in_range(v, 0, 0x1F); });
-                control != 0) {
+            if (control != 0) {
                 lines = window_lines_at(at, control);
                 if (!lines.plain) {
                     break;
@@ -122,13 +142,8 @@ struct ConvertWindows {
                 store_window<V>(dst, w);
                 trail = false;  // no byte pairs while nothing converts
             } else {
-                // `fixable`: the bytes that the map may change and the vectors
-                // did not make: those of the upper half, and where the shuffles
-                // do not take the ASCII bytes, those from the first ASCII byte
-                // the map changes on (in Shift-JIS text most bytes of the upper
-                // half are those of pairs). `moved`: those the shuffles moved.
+                // `moved`: the bytes the shuffles moved.
                 std::uint64_t moved = 0;
-                std::uint64_t fixable = 0;
                 if constexpr (ASCII == AsciiWay::shuffles) {
                     Window<V> converted;
                     Window<V> kept;
@@ -138,22 +153,12 @@ struct ConvertWindows {
                     }
                     store_window<V>(dst, converted);
                     moved = ~V::bits(kept.v);
-                    fixable = V::bits(w.v) & lines.taken;
-                } else if constexpr (ASCII == AsciiWay::map) {
-                    store_window<V>(dst, w);
-                    fixable = bits_where<V>(w, [&](reg v) { return V::in_range(v, ascii_first, 0xFF); }) & lines.taken;
                 } else {
                     store_window<V>(dst, w);
-                    fixable = V::bits(w.v) & lines.taken;
                 }
-                PairBits pairs{0, 0};
-                if (fixable != 0 || trail) {
-                    const std::uint64_t leads = bits_where<V>(w, [&](reg v) {
-                        return V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH);
-                    });
-                    pairs = resolve_pairs(leads & lines.taken, trail);
-                    trail = trail_after(pairs, lines.width);
-                }
+                fixable &= lines.taken;
+                const PairBits pairs = resolve_pairs(leads & lines.taken, trail);
+                trail = trail_after(pairs, lines.width);
                 // The single bytes among them go through the map; the second
                 // bytes that the shuffles moved get their own value back
                 // (`fixes` holds the map with its ASCII half as it is where the
