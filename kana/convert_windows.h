@@ -2,11 +2,11 @@
 // built for each target (convert_target.cpp.in):
 //
 //   for each window of 64 bytes while the line rules leave it as it is:
-//       stop at a control line that begins at the window's start
 //       control = bits of the bytes below 0x20
 //       if control: crs, lfs = the CRs and line feeds among them
-//           stop unless each is a CR LF's or a bare line feed (dos_lines.h),
-//           or where a line behind a line feed is a control line
+//           stop unless each is a CR LF's or a bare line feed (dos_lines.h)
+//       stop where a line that begins at the window's start or behind a
+//           line feed is a control line
 //       where converting:
 //           out = the window, its ASCII bytes moved by the map's offsets
 //                 (by shuffles where V has them, else through the map below)
@@ -100,9 +100,6 @@ struct ConvertWindows {
         }
 
         while (end - at >= WINDOW) {
-            if (line_start && starts_control_line(at[0])) {
-                break;
-            }
             const Window<V> w = load_window<V>(at);
             // `fixable`: the bytes that the map may change and the vectors do
             // not make: those of the upper half, and where the shuffles do not
@@ -131,11 +128,11 @@ struct ConvertWindows {
                 if (!lines.plain) {
                     break;
                 }
-                // A line that begins behind a line feed of the window may be a
-                // control line.
-                if (begins_control_line(at, (lines.lfs << 1) & lines.taken)) {
-                    break;
-                }
+            }
+            // A line that begins at the window's start or behind one of its
+            // line feeds may be a control line.
+            if (begins_control_line(at, ((lines.lfs << 1) | (line_start ? 1 : 0)) & lines.taken)) {
+                break;
             }
             unsigned char* const dst = lines.bare_lfs != 0 ? spread : o;
             if constexpr (!CONVERTING) {
