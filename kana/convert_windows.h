@@ -89,6 +89,7 @@ struct ConvertWindows {
 
         const reg flip = V::splat(LEAD_FLIP);
         const unsigned char ascii_first = c.ascii.first;
+        const reg fixable_from = V::splat(ascii_first);  // where the map takes the ASCII bytes
         reg tables[ASCII_SPANS];
         reg starts[ASCII_SPANS];
         const reg from = V::splat(SPAN_INDEX_FROM);
@@ -112,7 +113,7 @@ struct ConvertWindows {
             std::uint64_t leads = 0;
             if constexpr (CONVERTING) {
                 fixable = ASCII == AsciiWay::map
-                              ? bits_where<V>(w, [&](reg v) { return V::in_range(v, ascii_first, 0xFF); })
+                              ? bits_where<V>(w, [&](reg v) { return V::cmple(fixable_from, v); })
                               : V::bits(w.v);
                 const std::uint64_t below_or_leads = bits_where<V>(w, [&](reg v) {
                     return V::or_(V::in_range(v, 0, 0x1F), V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH));
