@@ -403,6 +403,29 @@ TEST(MarkerBlocks, MatchThePlainMarkerOnRunsOfEveryLength) {
     }
 }
 
+// A pair and a letter by turns, two markers for every three bytes, in lines
+// of every length up to two windows: a window's marked bytes run past 64,
+// and the line feeds behind its markers stand past a window's places.
+TEST(MarkerBlocks, MatchThePlainMarkerWhereMarkersCrowdTheLineFeeds) {
+    for (const std::string line_end : {"\n", "\r\n"}) {
+        for (std::size_t length = 1; length <= 130; ++length) {
+            std::string input;
+            while (input.size() < 3000) {
+                for (std::size_t i = 0; i < length; ++i) {
+                    input += i % 3 == 2 ? "a" : i % 3 == 0 ? "\x82" : "\xa0";
+                }
+                input += line_end;
+            }
+            const Outcome plain = run_with(input, 0, [] { return mark_runs(PLAIN_MARKER); });
+            for (const std::size_t path : PATHS) {
+                const Outcome fast = run_with(input, 0, [&] { return mark_runs_blocks(PLAIN_MARKER, path); });
+                ASSERT_TRUE(same_outcome(fast, plain)) << "lines of " << length << " " << hex(line_end) << " "
+                                                       << target_name(path);
+            }
+        }
+    }
+}
+
 // Short lines ending in CR LF, in bare line feeds, and in both by turns,
 // the windows running on across them, with a byte that needs the DOS rules
 // at every position.

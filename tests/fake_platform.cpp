@@ -109,6 +109,11 @@ void* fake_allocate(std::size_t size) {
         return nullptr;
     }
     void* block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr) {
+        // No byte of an earlier run's block: a kernel that leaves a byte of
+        // its output unwritten shows it, not what a run before wrote there.
+        std::memset(block, 0xA5, size);
+    }
     world.blocks.push_back(block);
     return block;
 }
