@@ -23,6 +23,5 @@ const ByteSearch& byte_search(std::size_t target) {
 }
 
 const ByteSearch& byte_search() {
-    static const ByteSearch& chosen = byte_search(run_target());
-    return chosen;
+    return byte_search(run_target());
 }

@@ -101,7 +101,7 @@ inline std::size_t put_crs_before(unsigned char* out, const unsigned char* from,
     unsigned lf = 0;
     for (; lfs != 0; lfs &= lfs - 1) {
         const unsigned i = lowest_bit(lfs);
-        const unsigned next = MARKERS ? i + static_cast<unsigned>(std::popcount(markers & low_bits(i + 1))) : i;
+        const unsigned next = MARKERS ? i + count_bits(markers & low_bits(i + 1)) : i;
         for (unsigned k = lf + WINDOW; MARKERS && k < next; k += WINDOW) {
             store_window<V>(o + k, load_window<V>(from + k));
         }

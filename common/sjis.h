@@ -75,6 +75,19 @@ constexpr std::uint64_t low_bits(unsigned width) {
     return width >= 64 ? ~0ULL : (1ULL << width) - 1;
 }
 
+// The number of set bits, by halves: inline where a processor has no
+// instruction for it (SSE2 and SSSE3 need not have POPCNT), where the
+// standard library's count would be a call into the compiler's runtime
+// library, loaded at every start. g++ and clang make it POPCNT where the
+// target has it.
+constexpr unsigned count_bits(std::uint64_t mask) {
+    mask -= (mask >> 1) & 0x5555555555555555ULL;
+    mask = (mask & 0x3333333333333333ULL) + ((mask >> 2) & 0x3333333333333333ULL);
+    mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<unsigned>((mask * 0x0101010101010101ULL) >> 56);
+}
+static_assert(count_bits(0) == 0 && count_bits(~0ULL) == 64 && count_bits(0x8000000000000001ULL) == 2);
+
 inline unsigned lowest_bit(std::uint64_t mask) {
     return static_cast<unsigned>(std::countr_zero(mask));
 }

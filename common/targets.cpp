@@ -95,14 +95,17 @@ bool target_runs(std::size_t target) {
 }
 
 std::size_t run_target() {
-    static const std::size_t chosen = [] {
+    // Asked once; a plain flag, not a guarded static, which would bring in
+    // the C++ runtime library for its guard alone.
+    static std::size_t chosen = TARGET_COUNT;  // not yet asked
+    if (chosen == TARGET_COUNT) {
+        chosen = widest_target();
         const char* named = std::getenv("SJIS_TARGET");
         for (std::size_t t = 0; named != nullptr && t < TARGET_COUNT; ++t) {
             if (std::strcmp(named, TARGETS[t].name) == 0 && TARGETS[t].runs()) {
-                return t;
+                chosen = t;
             }
         }
-        return widest_target();
-    }();
+    }
     return chosen;
 }
