@@ -72,19 +72,25 @@ for line in (work / "memory.txt").read_text().split("\n"):
 print()
 print("| instructions per byte of Shift-JIS text, every path | CR LF | LF | target |")
 print("|---|---|---|---|")
-# Targets: the x86 AVX2 path as it stood, with 10 % to spare, and its LF
-# text within 1.2 x its CR LF text; NEON and s390x per the issue of the
-# kernels; the portable path on 64-bit words.
+# Targets: each vector path within 1.25 times its count before its kernels
+# were written once over the vector types, the portable path within 8, 6,
+# 10 and 3, and LF text within 1.2 times CR LF text (the LF column's).
 PATH_TARGETS = {
-    ("x86-64:portable", ""): "≤ 6", ("arm64:portable", ""): "≤ 6", ("s390x:portable", ""): "≤ 6",
-    ("arm64", "pipwick"): "≤ 1.5", ("arm64", ""): "≤ 2.5",
-    ("s390x", "pipwick"): "≤ 1.5", ("s390x", ""): "≤ 3",
-    ("s390x:z13", "pipwick"): "≤ 1.5", ("s390x:z13", ""): "≤ 3",
+    ("x86-64:avx2", "wimbrel"): "≤ 2.5", ("x86-64:avx2", "tavagar"): "≤ 1.95",
+    ("x86-64:avx2", "burnetto"): "≤ 2.5", ("x86-64:avx2", "pipwick"): "≤ 1.35",
+    ("arm64:neon", "wimbrel"): "≤ 2.9", ("arm64:neon", "tavagar"): "≤ 2.4",
+    ("arm64:neon", "burnetto"): "≤ 2.9", ("arm64:neon", "pipwick"): "≤ 1.6",
+    ("s390x:z14", "wimbrel"): "≤ 3.7", ("s390x:z14", "tavagar"): "≤ 2.8",
+    ("s390x:z14", "burnetto"): "≤ 3.4", ("s390x:z14", "pipwick"): "≤ 1.7",
+    ("x86-64:portable", "wimbrel"): "≤ 8", ("x86-64:portable", "tavagar"): "≤ 6",
+    ("x86-64:portable", "burnetto"): "≤ 10", ("x86-64:portable", "pipwick"): "≤ 3",
+    ("arm64:portable", "wimbrel"): "≤ 8", ("arm64:portable", "tavagar"): "≤ 6",
+    ("arm64:portable", "burnetto"): "≤ 10", ("arm64:portable", "pipwick"): "≤ 3",
 }
 for line in (work / "paths.txt").read_text().split("\n"):
     if line:
         tool, path, crlf, lf = line.split()
-        target = PATH_TARGETS.get((path, tool), PATH_TARGETS.get((path, ""), ""))
+        target = PATH_TARGETS.get((path, tool), "")
         if tool == "tr":
             target = "(anchor)"
-        print(f"| {tool}, {path.replace('x86-64:widest', 'x86-64, widest')} | {crlf} | {lf} | {target} |")
+        print(f"| {tool}, {path.replace(':', ' ')} | {crlf} | {lf} | {target} |")

@@ -158,20 +158,30 @@ TEST(BlockPaths, TheVectorPathsAreTested) {
     }
 }
 
-// The run takes the widest target that the processor runs, by the table's
-// own tests; where the compiler can ask the processor too, the two agree.
+// The run takes the widest target of the table that the processor runs;
+// each target's processor test agrees with the compiler's own, where the
+// compiler can ask the processor.
 TEST(BlockPaths, TheRunTakesTheWidestTargetThatRuns) {
-    if (std::getenv("SJIS_TARGET") != nullptr) {
-        GTEST_SKIP() << "a target is named in the environment";
-    }
-    EXPECT_EQ(run_target(), PATHS.back());
-#if defined(__x86_64__)
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                      __builtin_cpu_supports("popcnt");
-    const std::string expected = avx2 ? "avx2" : __builtin_cpu_supports("ssse3") ? "ssse3" : "sse2";
-    EXPECT_EQ(target_name(run_target()), expected);
-#endif
     EXPECT_STREQ(target_name(0), "portable");
+    EXPECT_TRUE(target_runs(0));
+    if (std::getenv("SJIS_TARGET") == nullptr) {
+        EXPECT_EQ(run_target(), PATHS.back());
+    }
+#if defined(__x86_64__)
+    const std::pair<std::string, bool> compilers_own[] = {
+        {"sse2", true},
+        {"ssse3", __builtin_cpu_supports("ssse3") != 0},
+        {"avx2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                     __builtin_cpu_supports("popcnt")},
+    };
+    for (std::size_t t = 1; t < TARGET_COUNT; ++t) {
+        for (const auto& [name, runs] : compilers_own) {
+            if (name == target_name(t)) {
+                EXPECT_EQ(target_runs(t), runs) << name;
+            }
+        }
+    }
+#endif
 }
 
 // The searches of the pass-through and of the line model on each path, in
