@@ -92,7 +92,8 @@ inline std::size_t insert_markers_and_crs(unsigned char* out, const unsigned cha
 // behind the CR in front of it, over what the copy in front wrote past its
 // end, so that `from` is read up to 64 bytes past `width` and `out` written
 // up to 64 bytes past the bytes written. Without markers, a stretch between
-// two line feeds is one window at most.
+// two line feeds is one window at most. Declared inline: out of line, g++
+// spills the window loop's registers around every call.
 template <ByteVector V, bool MARKERS>
 inline std::size_t put_crs_before(unsigned char* out, const unsigned char* from, unsigned width, std::uint64_t lfs,
                                   std::uint64_t markers) {
