@@ -16,6 +16,8 @@
 //   table16(t)                  a 16-entry table (in every 16-byte lane)
 //   shuffle(table, index)       entry index % 16 for each byte, 0 where
 //                               index has its high bit set
+//   bytes(bits, window)         the byte masks of 64 bytes from their bits,
+//                               bit i to byte i: the inverse of bits()
 //   Lane16                      the target's type of 16 lanes with the same
 //                               operations (the type itself where LANES is 16)
 //
@@ -53,9 +55,11 @@ concept ByteVector = requires(const unsigned char* p, unsigned char* out, typena
 
 template <typename V>
 concept ShuffleVector = ByteVector<V> && V::HAS_SHUFFLE &&
-                        requires(const std::uint8_t* t, typename V::reg a) {
+                        requires(const std::uint8_t* t, typename V::reg a, std::uint64_t m,
+                                 typename V::reg (&window)[64 / V::LANES]) {
                             { V::table16(t) } -> std::same_as<typename V::reg>;
                             { V::shuffle(a, a) } -> std::same_as<typename V::reg>;
+                            V::bytes(m, window);
                             requires ByteVector<typename V::Lane16> && V::Lane16::LANES == 16 &&
                                          V::Lane16::HAS_SHUFFLE;
                         };

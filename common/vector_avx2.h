@@ -39,6 +39,19 @@ struct Avx2Vector {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
     }
     static reg shuffle(reg table, reg index) { return _mm256_shuffle_epi8(table, index); }
+    // Register q takes bytes 4q to 4q + 3 of the bits, each into 8 lanes
+    // (the shuffle works in each 16-byte lane, which holds all 8 bytes),
+    // and each lane its own bit of them.
+    static void bytes(std::uint64_t bits, reg (&w)[2]) {
+        alignas(32) static constexpr std::uint8_t spread[2][32] = {
+            {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
+            {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
+        const reg x = _mm256_set1_epi64x(static_cast<long long>(bits));
+        const reg bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+        for (unsigned q = 0; q < 2; ++q) {
+            w[q] = cmpeq(and_(shuffle(x, load(spread[q])), bit), bit);
+        }
+    }
 };
 
 static_assert(VectorTarget<Avx2Vector>);

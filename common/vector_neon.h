@@ -47,6 +47,20 @@ struct NeonVector {
     // NEON's lookup gives 0 for any index from 16 on: the bits between the
     // high one and the low four go first.
     static reg shuffle(reg table, reg index) { return vqtbl1q_u8(table, vandq_u8(index, vdupq_n_u8(0x8F))); }
+    // Register q takes bytes 2q and 2q + 1 of the bits, each into 8 lanes,
+    // and each lane tests its own bit of them.
+    static void bytes(std::uint64_t bits, reg (&w)[4]) {
+        static constexpr std::uint8_t spread[4][16] = {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+                                                        {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
+                                                        {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5},
+                                                        {6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};
+        static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const reg x = vreinterpretq_u8_u64(vdupq_n_u64(bits));
+        const reg bit = vld1q_u8(weights);
+        for (unsigned q = 0; q < 4; ++q) {
+            w[q] = vtstq_u8(vqtbl1q_u8(x, vld1q_u8(spread[q])), bit);
+        }
+    }
 };
 
 static_assert(VectorTarget<NeonVector>);

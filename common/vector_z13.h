@@ -73,6 +73,17 @@ struct Z13Vector {
     static reg shuffle(reg table, reg index) {
         return __builtin_shuffle(table, table, index) & ~reinterpret_cast<reg>(reinterpret_cast<Signed>(index) >> 7);
     }
+    // Register q takes bytes 2q and 2q + 1 of the bits, each into 8 lanes,
+    // and each lane tests its own bit of them; byte k of the bits stands at
+    // address 7 - k of its doubleword, the most significant first.
+    static void bytes(std::uint64_t bits, reg (&w)[4]) {
+        const reg x = reinterpret_cast<reg>(Doublewords{bits, bits});
+        const reg bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        for (unsigned q = 0; q < 4; ++q) {
+            const reg spread = splat(static_cast<unsigned char>(7 - 2 * q)) - reg{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+            w[q] = reinterpret_cast<reg>((__builtin_shuffle(x, spread) & bit) != 0);
+        }
+    }
 };
 
 static_assert(VectorTarget<Z13Vector>);

@@ -8,10 +8,9 @@
 //       stop where a line that begins at the window's start or behind a
 //           line feed is a control line
 //       where converting:
-//           out = the window, its ASCII bytes moved by the map's offsets
-//                 (by shuffles where V has them, else through the map below)
 //           pairs = the lead and second bytes (resolve_pairs, one bit carried)
-//           second bytes that the offsets moved get their own value back;
+//           out = the window, its single ASCII bytes moved by the map's
+//                 offsets (by shuffles where V has them, else through the map)
 //           single bytes of the upper half go through the map
 //       a CR in front of each bare line feed
 //
@@ -140,28 +139,26 @@ struct ConvertWindows {
                 store_window<V>(dst, w);
                 trail = false;  // no byte pairs while nothing converts
             } else {
-                // `moved`: the bytes the shuffles moved.
-                std::uint64_t moved = 0;
-                if constexpr (ASCII == AsciiWay::shuffles) {
-                    Window<V> converted;
-                    Window<V> kept;
-                    for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
-                        converted.v[q] = V::add(w.v[q], ascii_offsets(w.v[q], tables, starts, from));
-                        kept.v[q] = V::cmpeq(converted.v[q], w.v[q]);
-                    }
-                    store_window<V>(dst, converted);
-                    moved = ~V::bits(kept.v);
-                } else {
-                    store_window<V>(dst, w);
-                }
                 fixable &= lines.taken;
                 const PairBits pairs = resolve_pairs(leads & lines.taken, trail);
                 trail = trail_after(pairs, lines.width);
-                // The single bytes among them go through the map; the second
-                // bytes that the shuffles moved get their own value back
-                // (`fixes` holds the map with its ASCII half as it is where the
-                // shuffles took it).
-                std::uint64_t fix = (fixable & ~(pairs.leads | pairs.trails)) | (moved & pairs.trails);
+                if constexpr (ASCII == AsciiWay::shuffles) {
+                    // The second bytes of pairs keep their value.
+                    Window<V> trails;
+                    V::bytes(pairs.trails, trails.v);
+                    Window<V> converted;
+                    for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
+                        const reg offsets = V::andnot(ascii_offsets(w.v[q], tables, starts, from), trails.v[q]);
+                        converted.v[q] = V::add(w.v[q], offsets);
+                    }
+                    store_window<V>(dst, converted);
+                } else {
+                    store_window<V>(dst, w);
+                }
+                // The single bytes among them go through the map (`fixes` holds
+                // the map with its ASCII half as it is where the shuffles took
+                // it).
+                std::uint64_t fix = fixable & ~(pairs.leads | pairs.trails);
                 for (; fix != 0; fix &= fix - 1) {
                     const unsigned i = lowest_bit(fix);
                     dst[i] = fixes[at[i]];
