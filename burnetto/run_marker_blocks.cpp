@@ -1,6 +1,6 @@
 // The run marker over whole input buffers; its output is byte for byte that
 // of mark_runs.
-#include "mark_block.h"
+#include "mark_span.h"
 #include "mark_windows.h"
 #include "run_marker.h"
 #include "targets.h"

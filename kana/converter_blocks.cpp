@@ -3,7 +3,7 @@
 // may make it a control line, a NUL cuts the rest of its line, and pairing
 // runs on across a dropped CR.
 #include "ascii_changes.h"
-#include "convert_block.h"
+#include "convert_span.h"
 #include "convert_windows.h"
 #include "converter.h"
 #include "targets.h"
