@@ -48,17 +48,25 @@ struct ConvertWindows {
     }
 
     static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
-        if (!c.converting) {
-            return windows<false, AsciiWay::none>(c, p, n, out);
+        return c.control_lines ? full_windows<true>(c, p, n, out) : full_windows<false>(c, p, n, out);
+    }
+
+    // Without control lines, every line is converted.
+    template <bool CONTROL_LINES>
+    static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+        if constexpr (CONTROL_LINES) {
+            if (!c.converting) {
+                return windows<false, AsciiWay::none, true>(c, p, n, out);
+            }
         }
         switch (ascii_way(c)) {
-        case AsciiWay::none: return windows<true, AsciiWay::none>(c, p, n, out);
+        case AsciiWay::none: return windows<true, AsciiWay::none, CONTROL_LINES>(c, p, n, out);
         case AsciiWay::shuffles:
             if constexpr (V::HAS_SHUFFLE) {
-                return windows<true, AsciiWay::shuffles>(c, p, n, out);
+                return windows<true, AsciiWay::shuffles, CONTROL_LINES>(c, p, n, out);
             }
             [[fallthrough]];
-        default: return windows<true, AsciiWay::map>(c, p, n, out);
+        default: return windows<true, AsciiWay::map, CONTROL_LINES>(c, p, n, out);
         }
     }
 
@@ -72,7 +80,7 @@ struct ConvertWindows {
         return sum;
     }
 
-    template <bool CONVERTING, AsciiWay ASCII, bool CONTROL_LINES = true>
+    template <bool CONVERTING, AsciiWay ASCII, bool CONTROL_LINES>
     static Segment windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
         static_assert(ASCII != AsciiWay::shuffles || ShuffleVector<V>);
         // The state in locals: the stores through `out` could alias the converter.
