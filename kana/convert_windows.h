@@ -6,7 +6,8 @@
 //       if control: lfs, crs = bits of the line feeds and of the CRs
 //           stop unless each is a CR LF's or a bare line feed (dos_lines.h)
 //       stop where a line that begins at the window's start or behind one
-//           of lfs is a control line (its first byte tells)
+//           of lfs is a control line (its first byte tells; none with
+//           --all-lines, where every line converts)
 //       where converting:
 //           pairs = the lead and second bytes (resolve_pairs, one bit carried)
 //           out = the window, its single ASCII bytes moved by the map's
@@ -109,8 +110,8 @@ struct ConvertWindows {
 
         while (end - at >= WINDOW) {
             const Window<V> w = load_window<V>(at);
-            // `may_change`: the bytes that the map may change and the vectors do
-            // not make: those of the upper half, and where the shuffles do not
+            // `may_change`: the bytes that the map may change and the vectors
+            // do not make: those of the upper half, and where the shuffles do not
             // take the ASCII bytes, those from the first ASCII byte the map
             // changes on (in Shift-JIS text most bytes of the upper half are
             // those of pairs). The bytes below 0x20 and the lead bytes are
@@ -164,9 +165,9 @@ struct ConvertWindows {
                 } else {
                     store_window<V>(dst, w);
                 }
-                // The single bytes among them go through the map (`single_map` holds
-                // the map with its ASCII half as it is where the shuffles took
-                // it).
+                // The single bytes among them go through the map (`single_map`
+                // holds the map with its ASCII half as it is where the shuffles
+                // took it).
                 std::uint64_t to_map = may_change & ~(pairs.leads | pairs.trails);
                 for (; to_map != 0; to_map &= to_map - 1) {
                     const unsigned i = lowest_bit(to_map);
