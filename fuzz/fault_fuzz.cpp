@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "column_blocks.h"
 #include "converter.h"
 #include "fuzz_support.h"
 #include "memory.h"
 #include "options.h"
 #include "reference.h"
 #include "run_marker.h"
-#include "splitter.h"
 #include "tables.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "column_blocks.h"
 #include "fuzz_support.h"
 #include "options.h"
 #include "reference.h"
-#include "splitter.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "column_blocks.h"
 #include "fake_platform.h"
 #include "options.h"
 #include "program_runner.h"
 #include "reference.h"
-#include "splitter.h"
 
 using namespace std::string_literals;
 
