@@ -1,10 +1,12 @@
 #include "column_blocks.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "line_pieces.h"
 #include "memory.h"
 #include "pass_through.h"
+#include "sjis.h"
 #include "text_stream.h"
 
 namespace {
@@ -72,6 +74,36 @@ void add_column(ColumnState& c, std::size_t position) {
     c.column_pos[c.column_count++] = position;
 }
 
+// The first comma of the ruler that falls on a double-byte character of a
+// record's `length` bytes of text, on its lead byte or on its second: its
+// number, or column_count when none does. The pairs are the text's from its
+// first byte on; a lead byte that ends the text has no second byte there.
+std::size_t comma_on_double_byte(const ColumnState& c, const unsigned char* text, std::size_t length) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < length && k < c.column_count;) {
+        if (!is_sjis_lead(text[i])) {
+            ++i;
+            continue;
+        }
+        // The pair at i, i + 1: the commas in front of it fall on single bytes.
+        while (k < c.column_count && c.column_pos[k] < i) {
+            ++k;
+        }
+        if (k < c.column_count && c.column_pos[k] <= i + 1 && c.column_pos[k] < length) {
+            return k;
+        }
+        i += 2;
+    }
+    return c.column_count;
+}
+
+void warn_of_split_character(const Splitter& s, std::size_t k) {
+    char message[96];
+    std::snprintf(message, sizeof message, "line %zu, column %zu: a ruler comma falls on a double-byte character",
+                  s.line_number, s.columns.column_pos[k] + 1);
+    write_message(message);
+}
+
 }  // namespace
 
 Splitter new_splitter(RecordStore store) {
@@ -89,6 +121,7 @@ Splitter new_splitter(RecordStore store) {
 void start_ruler(Splitter& s, LineBuffer& line, LinePiece piece) {
     ColumnState& c = s.columns;
     c.ruler_mode = true;
+    c.warned = false;
     c.column_count = 0;
     clear(s.store);
     write_empty_line();
@@ -126,7 +159,15 @@ void take_record(Splitter& s, const LineBuffer& line, LinePiece piece) {
     }
     std::memcpy(record.bytes, line.bytes, piece.length + 1);
     read_whole_line(record, piece);
-    const std::size_t lead_width = s.columns.column_pos[0];
+    ColumnState& c = s.columns;
+    if (!c.warned) {
+        const std::size_t k = comma_on_double_byte(c, record.bytes, record.length);
+        if (k < c.column_count) {
+            c.warned = true;
+            warn_of_split_character(s, k);
+        }
+    }
+    const std::size_t lead_width = c.column_pos[0];
     write_field_line(pad_for_width(static_cast<std::ptrdiff_t>(lead_width)), record.bytes, record.length, 0,
                      lead_width);
     hold_next(s.store, record.bytes, record.size, record.length);
@@ -151,18 +192,24 @@ void process_lines(Splitter& s) {
     for (;;) {
         // A terminal gets each line when it is complete: the block pass
         // would show it the start of a line that has not all come.
-        if (!s.columns.ruler_mode && !output_is_device() && pass_plain_text()) {
-            // The rest of a line already begun: pass-through text, whatever its first byte.
-            if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
-                write_empty_line();
-                break;
+        if (!s.columns.ruler_mode && !output_is_device()) {
+            const PassedText passed = pass_plain_text();
+            s.line_number += passed.lines;
+            if (passed.inside_line) {
+                // The rest of a line already begun: pass-through text, whatever its first byte.
+                ++s.line_number;
+                if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
+                    write_empty_line();
+                    break;
+                }
+                write_line_pieces(line.bytes, line.size, piece, [](unsigned char*, std::size_t) {});
+                continue;
             }
-            write_line_pieces(line.bytes, line.size, piece, [](unsigned char*, std::size_t) {});
-            continue;
         }
         if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
             break;
         }
+        ++s.line_number;
         const unsigned char first = line.bytes[0];
         if (first == '@') {
             start_ruler(s, line, piece);

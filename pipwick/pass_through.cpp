@@ -19,10 +19,11 @@ constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
 // buffer; where COPYING (from a bare line feed on, which the span then
 // begins with), every line is copied as it is searched, each line end
 // written as CR LF. A bare line feed met when not copying ends the span in
-// front of it, `bare_lf` set, so that the next span copies.
+// front of it, `bare_lf` set, so that the next span copies. Each line end
+// the span takes counts one line in `lines`.
 template <bool COPYING>
 BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::size_t n, unsigned char* out,
-                      bool& inside_line, bool& bare_lf) {
+                      bool& inside_line, bool& bare_lf, std::size_t& lines) {
     std::size_t i = 0;  // where the line, or the rest of it, begins
     unsigned char* o = out;
     if constexpr (COPYING) {
@@ -30,6 +31,7 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
         *o++ = '\n';
         i = 1;
         bare_lf = false;
+        ++lines;
     }
     // The bytes up to `end` put out (all of them copied by then), and the
     // span left there.
@@ -67,6 +69,7 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
             }
             i = j + 2;
             inside_line = false;
+            ++lines;
             continue;
         }
         if (p[j] == '\n') {
@@ -76,6 +79,7 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
                 *o++ = '\r';
                 *o++ = '\n';
                 i = j + 1;
+                ++lines;
                 continue;
             } else {
                 bare_lf = true;
@@ -89,17 +93,17 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
 
 }  // namespace
 
-bool pass_plain_text() {
+PassedText pass_plain_text() {
+    PassedText passed{false, 0};
     if (peek_input().size == 0) {
-        return false;
+        return passed;
     }
     // The processor is asked once the first input has come.
     const ByteSearch& search = byte_search();
-    bool inside_line = false;
     bool bare_lf = false;  // the span begins with a bare line feed, whose line is written
     drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* out) {
-        return bare_lf ? pass_span<true>(search, p, n, out, inside_line, bare_lf)
-                       : pass_span<false>(search, p, n, out, inside_line, bare_lf);
+        return bare_lf ? pass_span<true>(search, p, n, out, passed.inside_line, bare_lf, passed.lines)
+                       : pass_span<false>(search, p, n, out, passed.inside_line, bare_lf, passed.lines);
     });
-    return inside_line;
+    return passed;
 }
