@@ -171,6 +171,23 @@ TEST(Memory, ABigRecordIsHeldInAboutItsOwnSize) {
     }
 }
 
+// A record one byte too long for a block of a power of two times the first
+// piece's 4098 bytes: its block grows by a sixteenth at a time, so the
+// record fits an address space an eighth above its size, where doubling
+// would reserve twice the record.
+TEST(Memory, ABigRecordFitsAnAddressSpaceNearItsSize) {
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer or the emulator cannot start under a limit on the address space";
+#endif
+    constexpr std::size_t RECORD = 4098u << 14;  // 64 MiB and a little
+    const std::string input = "@ab,cd\r\nK1 " + std::string(RECORD - 3, 'x') + "\r\n#\r\n";
+    ProgramOptions options;
+    options.address_space_limit = RECORD + RECORD / 8 + (8u << 20);
+    const ProgramRun run = run_program(PIPWICK, {}, input, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "\r\n" + spaces(66) + "K1 \r\n\r\n" + spaces(66) + "xx\r\n\r\n");
+}
+
 const std::string WORKED_INPUT = "Stock list\r\n@---,----,--\r\nK001 PEAR 12\r\nK002 FIG\r\n#\r\nend\r\n";
 
 std::string worked_blocks() {
