@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "targets.h"
 #include "text_stream.h"
 
 #if !defined(SJIS_VERSION)
@@ -61,6 +62,10 @@ void answer_help_or_version(int argc, const char* const* argv, const char* progr
     if (std::strcmp(argv[1], "--version") == 0) {
         write_text(program);
         write_text(" (sjis-filters) " SJIS_VERSION "\n");
+        char target[256];
+        describe_run_target(target, sizeof target);
+        write_text(target);
+        write_text("\n");
         end_run(0);
     }
 }

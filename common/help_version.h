@@ -3,7 +3,8 @@
 #pragma once
 
 // When `argv` holds only "--help" or "--version" after the program name:
-// writes `usage`, or "<program> (sjis-filters) <version>", on standard
+// writes `usage`, or "<program> (sjis-filters) <version>" and a line that
+// names the target this run takes (describe_run_target), on standard
 // output as DOS text and ends the run with status 0, nothing read and no
 // check of the streams made. Otherwise returns. Call after
 // init_text_streams and before refuse_input_as_output.

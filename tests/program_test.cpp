@@ -159,7 +159,12 @@ TEST(Programs, HelpAndVersionAloneAnswerWithoutReading) {
                 EXPECT_EQ(out.rfind("Usage: "s + name + " ", 0), 0u) << out;
                 EXPECT_NE(out.find("--version  the version\r\n"), std::string::npos) << out;
             } else {
-                EXPECT_EQ(out, name + " (sjis-filters) "s + SJIS_VERSION + "\r\n");
+                // The version, then the target the run takes among the build's.
+                const std::string first = name + " (sjis-filters) "s + SJIS_VERSION + "\r\n";
+                EXPECT_EQ(out.substr(0, first.size()), first) << out;
+                EXPECT_EQ(out.find("target ", first.size()), first.size()) << out;
+                EXPECT_NE(out.find(" (this build has portable"), std::string::npos) << out;
+                EXPECT_EQ(out.find("\r\n", first.size()), out.size() - 2) << out;
             }
         }
     }
