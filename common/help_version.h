@@ -11,7 +11,9 @@
 void answer_help_or_version(int argc, const char* const* argv, const char* program, const char* usage);
 
 // For the first argument that names an existing file, which a tool that
-// reads standard input only never opens: writes "<Tool> : reads standard
-// input only: use <program> < <name><remark>" on standard error, and
-// returns; the run goes on as it would without the message.
+// reads standard input only never opens: writes the note "<Tool> : reads
+// standard input only: use <program> < <name><remark>" on standard error,
+// whole however long, the name as the shell reads it back ($'...' when it
+// holds a byte below 0x20 or 0x7F), and returns; the run goes on as it
+// would without the note, its status too (see start_note).
 void note_file_argument(int argc, const char* const* argv, const char* program, const char* remark = "");
