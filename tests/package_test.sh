@@ -2,8 +2,8 @@
 # package_test.sh BUILD SOURCE ARCH MAINTAINER [EMULATOR...]: builds the
 # Debian package in a temporary folder, checks its metadata (the
 # architecture ARCH and the maintainer the build was given among it), unpacks
-# it, checks its documents (the copyright file as the one licence, and every
-# sample that the README names, in examples/) and runs the unpacked tools
+# it, checks its documents (the copyright file as the one licence, a README of
+# at most 15 KB, and every sample that the README names, in examples/) and runs the unpacked tools
 # (under EMULATOR when given) on the bundled sample, byte for byte.
 set -eu
 build=$1 source=$2 arch=$3 maintainer=$4
@@ -29,6 +29,9 @@ for file in copyright changelog.gz README.md; do
   [ -f "$doc/$file" ] || { echo "no $file"; exit 1; }
 done
 if ls "$doc" | grep -i 'licen[cs]e'; then echo "a second copy of the licence"; exit 1; fi
+# The README is the user's page: at most 15 KB.
+size=$(wc -c < "$doc/README.md")
+[ "$size" -le 15000 ] || { echo "README.md is $size bytes, more than 15 KB"; exit 1; }
 for sample in $(grep -o 'sample/[A-Za-z0-9_.-]*\.txt' "$doc/README.md" | sort -u); do
   cmp "$doc/examples/${sample#sample/}" "$source/$sample" || { echo "not in examples/: $sample"; exit 1; }
 done
