@@ -27,9 +27,10 @@
 
 #include "block_driver.h"
 #include "dos_lines.h"
-#include "insert_bytes.h"
+#include "insert_markers.h"
 #include "insert_patterns.h"
 #include "mark_span.h"
+#include "put_crs.h"
 #include "sjis.h"
 #include "vector.h"
 

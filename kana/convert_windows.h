@@ -26,7 +26,7 @@
 #include "block_driver.h"
 #include "convert_span.h"
 #include "dos_lines.h"
-#include "insert_bytes.h"
+#include "put_crs.h"
 #include "sjis.h"
 #include "vector.h"
 
