@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """ja_pages.py MANDIR: every English page MANDIR/NAME.1 has its Japanese page
 MANDIR/ja/NAME.1, and the Japanese page names every option the English one
-names (each argument of an Fl macro) and holds every message of its
+names (each argument of an Fl macro), holds every message of its
 diagnostics (each .It line of that section, word for word: the programs
-write their messages in English whatever the locale)."""
+write their messages in English whatever the locale) and shows the same
+examples, each command with what it writes."""
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from examples import examples, mdoc_blocks  # noqa: E402
 
 MACRO = re.compile(r"^[A-Z][a-z]{1,2}$")
 
@@ -57,6 +61,10 @@ def main():
             if message not in messages(japanese, "診断"):
                 print(f"man/ja/{name} has not the message {message!r} in its 診断")
                 failures += 1
+        shown = list(examples(mdoc_blocks(english)))
+        if list(examples(mdoc_blocks(japanese))) != shown:
+            print(f"man/ja/{name} does not show the examples of man/{name}")
+            failures += 1
     print(f"{len(pages)} pages, {failures} differences")
     return 1 if failures or not pages else 0
 
