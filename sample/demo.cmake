@@ -35,3 +35,16 @@ show("stock.txt, the input" ${PIPWICK_SAMPLE})
 run(${PIPWICK} ${PIPWICK_SAMPLE} ${OUT}/pipwick.txt)
 show("pipwick < stock.txt" ${OUT}/pipwick.txt)
 message("The outputs are in ${OUT}")
+
+# Where the tools are, and how to call them by name without root.
+foreach(tool WIMBREL TAVAGAR BURNETTO PIPWICK)
+  get_filename_component(folder ${${tool}} DIRECTORY)
+  list(APPEND folders ${folder})
+endforeach()
+list(REMOVE_DUPLICATES folders)
+list(GET folders 0 first)
+get_filename_component(build ${first} DIRECTORY)
+string(REPLACE ";" "\n  " folder_lines "${folders}")
+message("The tools are in\n  ${folder_lines}\n"
+        "To call them by name, install them under your home (no root needed):\n"
+        "  cmake --install ${build} --prefix ~/.local && export PATH=~/.local/bin:$PATH")
