@@ -32,7 +32,7 @@ if ls "$doc" | grep -i 'licen[cs]e'; then echo "a second copy of the licence"; e
 for sample in $(grep -o 'sample/[A-Za-z0-9_.-]*\.txt' "$doc/README.md" | sort -u); do
   cmp "$doc/examples/${sample#sample/}" "$source/$sample" || { echo "not in examples/: $sample"; exit 1; }
 done
-for page in wimbrel tavagar pipwick burnetto; do
+for page in wimbrel tavagar pipwick burnetto hostcode; do
   [ -f "$tmp/root/usr/share/man/man1/$page.1.gz" ] || { echo "no page $page.1.gz"; exit 1; }
 done
 sh "$(dirname "$0")/run_sample.sh" "$tmp/root/usr/bin" "" "$source" "$tmp" "$@"

@@ -16,7 +16,7 @@ mkdir "$tmp/root"
 (cd "$tmp/root" && cmake -E tar xf "$zip")
 top=$tmp/root/$(basename "$zip" .zip)
 [ "$(ls "$tmp/root")" = "$(basename "$top")" ] || { echo "the zip does not hold one folder $(basename "$top")"; exit 1; }
-for file in bin/wimbrel.exe bin/tavagar.exe bin/burnetto.exe bin/pipwick.exe README.md LICENSE; do
+for file in bin/wimbrel.exe bin/tavagar.exe bin/burnetto.exe bin/pipwick.exe bin/hostcode.exe README.md LICENSE; do
   [ -f "$top/$file" ] || { echo "not in the zip: $file"; exit 1; }
 done
 for sample in $(grep -o 'sample\\[A-Za-z0-9_.-]*' "$top/README.md" | sort -u | sed 's|.*\\||'); do
