@@ -3,7 +3,7 @@
 //
 //   for each window of 64 bytes while the DOS rules leave it as it is:
 //       control = bits of the bytes below 0x20
-//       if control: crs, lfs = the CRs and line feeds among them
+//       if control: lfs, crs = bits of the line feeds and of the CRs
 //           stop unless each is a CR LF's or a bare line feed (dos_lines.h)
 //       pairs = the lead and second bytes (resolve_pairs, one bit carried)
 //       stop where a second byte is a CR or a line feed (the line model
@@ -107,7 +107,7 @@ struct MarkWindows {
             });
             WindowLines lines = WHOLE_TEXT;
             if (const std::uint64_t control = below_or_leads & ~high; control != 0) {
-                lines = window_lines_at(at, control);
+                lines = window_lines_of<V>(w, control);
                 if (!lines.plain) {
                     break;
                 }

@@ -21,6 +21,7 @@ struct Converter {
     const std::uint8_t* table;  // map's entries
     AsciiChanges ascii;
     ByteMap upper_half;  // the map's upper half, the identity below it
+    bool control_lines;  // lines that begin with '#' or '@' switch conversion, unwritten
     bool converting;
     bool line_start;
     LineMode mode;
@@ -76,7 +77,7 @@ BlockResult convert_span(Converter& c, const unsigned char* p, std::size_t n, un
             }
             c.line_start = false;
             c.trail = false;
-            if (starts_control_line(b)) {
+            if (c.control_lines && starts_control_line(b)) {
                 c.converting = b == '@';
                 c.mode = LineMode::control;
                 ++i;

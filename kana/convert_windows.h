@@ -3,10 +3,10 @@
 //
 //   for each window of 64 bytes while the line rules leave it as it is:
 //       control = bits of the bytes below 0x20
-//       if control: crs, lfs = the CRs and line feeds among them
+//       if control: lfs, crs = bits of the line feeds and of the CRs
 //           stop unless each is a CR LF's or a bare line feed (dos_lines.h)
-//       stop where a line that begins at the window's start or behind a
-//           line feed is a control line
+//       stop where a line that begins at the window's start or behind one
+//           of lfs is a control line (its first byte tells)
 //       where converting:
 //           pairs = the lead and second bytes (resolve_pairs, one bit carried)
 //           out = the window, its single ASCII bytes moved by the map's
@@ -48,17 +48,25 @@ struct ConvertWindows {
     }
 
     static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
-        if (!c.converting) {
-            return windows<false, AsciiWay::none>(c, p, n, out);
+        return c.control_lines ? full_windows<true>(c, p, n, out) : full_windows<false>(c, p, n, out);
+    }
+
+    // Without control lines, every line is converted.
+    template <bool CONTROL_LINES>
+    static Segment full_windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+        if constexpr (CONTROL_LINES) {
+            if (!c.converting) {
+                return windows<false, AsciiWay::none, true>(c, p, n, out);
+            }
         }
         switch (ascii_way(c)) {
-        case AsciiWay::none: return windows<true, AsciiWay::none>(c, p, n, out);
+        case AsciiWay::none: return windows<true, AsciiWay::none, CONTROL_LINES>(c, p, n, out);
         case AsciiWay::shuffles:
             if constexpr (V::HAS_SHUFFLE) {
-                return windows<true, AsciiWay::shuffles>(c, p, n, out);
+                return windows<true, AsciiWay::shuffles, CONTROL_LINES>(c, p, n, out);
             }
             [[fallthrough]];
-        default: return windows<true, AsciiWay::map>(c, p, n, out);
+        default: return windows<true, AsciiWay::map, CONTROL_LINES>(c, p, n, out);
         }
     }
 
@@ -72,7 +80,7 @@ struct ConvertWindows {
         return sum;
     }
 
-    template <bool CONVERTING, AsciiWay ASCII>
+    template <bool CONVERTING, AsciiWay ASCII, bool CONTROL_LINES>
     static Segment windows(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
         static_assert(ASCII != AsciiWay::shuffles || ShuffleVector<V>);
         // The state in locals: the stores through `out` could alias the converter.
@@ -122,16 +130,17 @@ struct ConvertWindows {
             } else {
                 control = bits_where<V>(w, [&](reg v) { return V::in_range(v, 0, 0x1F); });
             }
+            // A window with a byte below 0x20, or a line that begins at its
+            // start, is read for its lines.
             WindowLines lines = WHOLE_TEXT;
             if (control != 0) {
-                lines = window_lines_at(at, control);
+                lines = window_lines_of<V>(w, control);
                 if (!lines.plain) {
                     break;
                 }
             }
-            // A line that begins at the window's start or behind one of its
-            // line feeds may be a control line.
-            if (begins_control_line(at, ((lines.lfs << 1) | (line_start ? 1 : 0)) & lines.taken)) {
+            // A line begins at the window's start or behind a line feed.
+            if (CONTROL_LINES && begins_control_line(at, ((lines.lfs << 1) | (line_start ? 1 : 0)) & lines.taken)) {
                 break;
             }
             unsigned char* const dst = lines.bare_lfs != 0 ? staged : o;
@@ -181,7 +190,8 @@ struct ConvertWindows {
         return {k, static_cast<std::size_t>(o - out)};
     }
 
-    // Whether a line that begins at one of `starts` is a control line.
+    // Whether a line that begins at one of `starts` of the window at `at` is
+    // a control line: its first byte tells.
     static bool begins_control_line(const unsigned char* at, std::uint64_t starts) {
         for (; starts != 0; starts &= starts - 1) {
             if (starts_control_line(at[lowest_bit(starts)])) {

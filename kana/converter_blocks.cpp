@@ -21,8 +21,9 @@ constexpr void (*const CONVERT_ALL[TARGET_COUNT])(Converter&) = {SJIS_EACH_TARGE
 
 }  // namespace
 
-int run_switched_converter_blocks(const ByteMap& map, std::size_t target) {
-    Converter c{&map, map.data(), ascii_changes(map), upper_half_of(map), true, true, LineMode::text, false};
+int run_switched_converter_blocks(const ByteMap& map, std::size_t target, ControlLines control_lines) {
+    Converter c{&map,          map.data(), ascii_changes(map), upper_half_of(map), control_lines == ControlLines::on,
+                true,          true,       LineMode::text,     false};
     CONVERT_ALL[target < TARGET_COUNT ? target : 0](c);
     // A last line without a line feed.
     if (!c.line_start && c.mode != LineMode::control) {
@@ -31,7 +32,7 @@ int run_switched_converter_blocks(const ByteMap& map, std::size_t target) {
     return 0;
 }
 
-int run_switched_converter_blocks(const ByteMap& map) {
+int run_switched_converter_blocks(const ByteMap& map, ControlLines control_lines) {
     // The processor is asked once the first input has come.
-    return run_switched_converter_blocks(map, peek_input().size == 0 ? 0 : run_target());
+    return run_switched_converter_blocks(map, peek_input().size == 0 ? 0 : run_target(), control_lines);
 }
