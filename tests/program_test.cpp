@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -308,6 +309,42 @@ TEST(Programs, ANoteThatCannotBeWrittenLeavesTheStatus) {
         EXPECT_EQ(run.out, reference::pipwick(warned)) << how;
     }
     EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// SJIS_TARGET naming no target that runs here gets one line on standard
+// error, and the run goes on with the widest, byte for byte as without it;
+// a target that runs, or an empty name, gets no line.
+TEST(Programs, ATargetThatDoesNotRunIsNamedAndTheWidestRuns) {
+    const std::string input = "kiwi \x82\xa0 [x]\r\n#\r\nab\x81\r\n\ncd"s + std::string(300, 'e') + "\r\n";
+    const struct {
+        const char* name;
+        bool told;
+    } cases[] = {{"nonesuch", true}, {"portable", false}, {"", false}};
+    for (const auto& tool : BUILT_TOOLS) {
+        for (const Feed feed : {Feed::file, Feed::pipe}) {
+            ProgramOptions options;
+            options.feed = feed;
+            unsetenv("SJIS_TARGET");
+            const ProgramRun widest = run_program(tool.path, {}, input, options);
+            for (const auto& c : cases) {
+                setenv("SJIS_TARGET", c.name, 1);
+                const ProgramRun run = run_program(tool.path, {}, input, options);
+                unsetenv("SJIS_TARGET");
+                EXPECT_EQ(run.status, widest.status) << tool.name << " " << c.name;
+                EXPECT_EQ(run.out, widest.out) << tool.name << " " << c.name;
+                if (!c.told) {
+                    EXPECT_EQ(run.err, widest.err) << tool.name << " " << c.name;
+                    continue;
+                }
+                const std::string head = tool.name + " : SJIS_TARGET="s + c.name +
+                                         " is no target this build and processor run (portable";
+                EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+                EXPECT_EQ(run.err.find("\r\n"), run.err.size() - 2) << run.err;
+                EXPECT_NE(run.err.find("): "), std::string::npos) << run.err;
+                EXPECT_EQ(run.err.substr(run.err.size() - 7), " runs\r\n") << run.err;
+            }
+        }
+    }
 }
 
 TEST(Programs, WimbrelThenTavagarRestoresEveryLowerCaseLetter) {
