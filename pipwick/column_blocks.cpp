@@ -40,8 +40,9 @@ void write_empty_line() {
     write_text_byte('\n');
 }
 
-// Reads the rest of the line whose first piece is in `line`, doubling the
-// buffer as its text needs; behind a NUL the line is read past in fixed memory.
+// Reads the rest of the line whose first piece is in `line`, growing the
+// buffer as its text needs (grown_size); behind a NUL the line is read past
+// in fixed memory.
 void read_whole_line(LineBuffer& line, LinePiece piece) {
     std::size_t stored = piece.length;
     line.length = std::strlen(reinterpret_cast<const char*>(line.bytes));
@@ -52,7 +53,7 @@ void read_whole_line(LineBuffer& line, LinePiece piece) {
             break;
         }
         if (line.size - stored < 2) {
-            const std::size_t size = line.size * 2;
+            const std::size_t size = grown_size(line.size, stored + 2);
             line.bytes = static_cast<unsigned char*>(grow_or_end(line.bytes, size));
             line.size = size;
         }
@@ -152,7 +153,7 @@ void take_record(Splitter& s, const LineBuffer& line, LinePiece piece) {
     LineBuffer record{slot.block, slot.size, 0};
     const std::size_t first = piece.length + 1;
     if (record.size < first) {
-        record.size = first > record.size * 2 ? first : record.size * 2;
+        record.size = grown_size(record.size, first);
         record.bytes = static_cast<unsigned char*>(grow_or_end(record.bytes, record.size));
         slot.block = record.bytes;
         slot.size = record.size;

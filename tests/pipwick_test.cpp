@@ -171,6 +171,45 @@ TEST(Memory, ABigRecordIsHeldInAboutItsOwnSize) {
     }
 }
 
+// Many short records behind one ruler, more than the slots: each takes a
+// block of about its own size, not a page or a growth step.
+TEST(Memory, ShortRecordsTakeAboutTheirOwnSize) {
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer's or the emulator's memory would be measured";
+#endif
+    constexpr std::size_t RECORDS = 200000;
+    std::string input = "@ab,cd\r\n";
+    for (std::size_t i = 0; i < RECORDS; ++i) {
+        input += "K" + std::to_string(1000000 + i) + " short record\r\n";
+    }
+    ProgramOptions options;
+    options.measure_memory = true;
+    const ProgramRun small = run_program(PIPWICK, {}, "@ab,cd\r\nK1 ab\r\n", options);
+    const ProgramRun run = run_program(PIPWICK, {}, input, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 2 + RECORDS * (66 + 3 + 2));
+    // 21 bytes of text a record, its block, the block's header and its slot.
+    EXPECT_LE(run.max_rss_kib, small.max_rss_kib + static_cast<long>(RECORDS * 100 / 1024))
+        << "peak resident memory in KiB";
+}
+
+// A record one byte too long for a block of a power of two times the first
+// piece's 4098 bytes: its block grows by a sixteenth at a time, so the
+// record fits an address space an eighth above its size, where doubling
+// would reserve twice the record.
+TEST(Memory, ABigRecordFitsAnAddressSpaceNearItsSize) {
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer or the emulator cannot start under a limit on the address space";
+#endif
+    constexpr std::size_t RECORD = 4098u << 14;  // 64 MiB and a little
+    const std::string input = "@ab,cd\r\nK1 " + std::string(RECORD - 3, 'x') + "\r\n#\r\n";
+    ProgramOptions options;
+    options.address_space_limit = RECORD + RECORD / 8 + (8u << 20);
+    const ProgramRun run = run_program(PIPWICK, {}, input, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "\r\n" + spaces(66) + "K1 \r\n\r\n" + spaces(66) + "xx\r\n\r\n");
+}
+
 const std::string WORKED_INPUT = "Stock list\r\n@---,----,--\r\nK001 PEAR 12\r\nK002 FIG\r\n#\r\nend\r\n";
 
 std::string worked_blocks() {
