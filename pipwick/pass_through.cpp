@@ -14,16 +14,22 @@ namespace {
 // run as well as a large one.
 constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
 
+// The lines pass_plain_text has passed whole. A static, not a parameter:
+// the spans' loop is short of registers across the searches' calls, and a
+// count through a reference cost a spill and a reload a line there.
+constinit std::size_t lines_passed = 0;
+
 // One span of the pass-through, from a line start, or from inside a line
 // (`inside_line`): lines that end in CR LF go out straight from the input
 // buffer; where COPYING (from a bare line feed on, which the span then
 // begins with), every line is copied as it is searched, each line end
 // written as CR LF. A bare line feed met when not copying ends the span in
 // front of it, `bare_lf` set, so that the next span copies. Each line end
-// the span takes counts one line in `lines`.
+// the span takes counts one line in lines_passed: a CR LF as it is met, the
+// bare line feeds of a copy at its end.
 template <bool COPYING>
 BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::size_t n, unsigned char* out,
-                      bool& inside_line, bool& bare_lf, std::size_t& lines) {
+                      bool& inside_line, bool& bare_lf) {
     std::size_t i = 0;  // where the line, or the rest of it, begins
     unsigned char* o = out;
     if constexpr (COPYING) {
@@ -31,7 +37,6 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
         *o++ = '\n';
         i = 1;
         bare_lf = false;
-        ++lines;
     }
     // The bytes up to `end` put out (all of them copied by then), and the
     // span left there.
@@ -39,7 +44,11 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
         if constexpr (!COPYING) {
             return BlockResult{end, end, how, p};
         } else {
-            return BlockResult{end, static_cast<std::size_t>(o - out), how};
+            // Each bare line feed went out with a CR in front, and nothing
+            // else changed its length: their number is what the copy grew by.
+            const auto written = static_cast<std::size_t>(o - out);
+            lines_passed += written - end;
+            return BlockResult{end, written, how};
         }
     };
     for (;;) {
@@ -69,7 +78,7 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
             }
             i = j + 2;
             inside_line = false;
-            ++lines;
+            ++lines_passed;
             continue;
         }
         if (p[j] == '\n') {
@@ -79,7 +88,6 @@ BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::siz
                 *o++ = '\r';
                 *o++ = '\n';
                 i = j + 1;
-                ++lines;
                 continue;
             } else {
                 bare_lf = true;
@@ -101,9 +109,11 @@ PassedText pass_plain_text() {
     // The processor is asked once the first input has come.
     const ByteSearch& search = byte_search();
     bool bare_lf = false;  // the span begins with a bare line feed, whose line is written
+    lines_passed = 0;
     drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* out) {
-        return bare_lf ? pass_span<true>(search, p, n, out, passed.inside_line, bare_lf, passed.lines)
-                       : pass_span<false>(search, p, n, out, passed.inside_line, bare_lf, passed.lines);
+        return bare_lf ? pass_span<true>(search, p, n, out, passed.inside_line, bare_lf)
+                       : pass_span<false>(search, p, n, out, passed.inside_line, bare_lf);
     });
+    passed.lines = lines_passed;
     return passed;
 }
