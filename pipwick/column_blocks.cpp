@@ -79,21 +79,23 @@ void add_column(ColumnState& c, std::size_t position) {
 // record's `length` bytes of text, on its lead byte or on its second: its
 // number, or column_count when none does. The pairs are the text's from its
 // first byte on; a lead byte that ends the text has no second byte there.
+//
+// A byte behind one that has no lead byte's value begins a character, so
+// the pairs in front of a comma are read back only to there: the bytes from
+// it up to the comma all have a lead byte's value and pair off from it. A
+// comma that falls on a single byte is such a byte for the next comma.
 std::size_t comma_on_double_byte(const ColumnState& c, const unsigned char* text, std::size_t length) {
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < length && k < c.column_count;) {
-        if (!is_sjis_lead(text[i])) {
-            ++i;
-            continue;
+    std::size_t from = 0;  // a character begins here
+    for (std::size_t k = 0; k < c.column_count && c.column_pos[k] < length; ++k) {
+        const std::size_t at = c.column_pos[k];
+        std::size_t start = at;
+        while (start > from && is_sjis_lead(text[start - 1])) {
+            --start;
         }
-        // The pair at i, i + 1: the commas in front of it fall on single bytes.
-        while (k < c.column_count && c.column_pos[k] < i) {
-            ++k;
-        }
-        if (k < c.column_count && c.column_pos[k] <= i + 1 && c.column_pos[k] < length) {
+        if ((at - start) % 2 != 0 || is_sjis_lead(text[at])) {
             return k;
         }
-        i += 2;
+        from = at + 1;
     }
     return c.column_count;
 }

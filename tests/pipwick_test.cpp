@@ -171,6 +171,28 @@ TEST(Memory, ABigRecordIsHeldInAboutItsOwnSize) {
     }
 }
 
+// Many short records behind one ruler, more than the slots: each takes a
+// block of about its own size, not a page or a growth step.
+TEST(Memory, ShortRecordsTakeAboutTheirOwnSize) {
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer's or the emulator's memory would be measured";
+#endif
+    constexpr std::size_t RECORDS = 200000;
+    std::string input = "@ab,cd\r\n";
+    for (std::size_t i = 0; i < RECORDS; ++i) {
+        input += "K" + std::to_string(1000000 + i) + " short record\r\n";
+    }
+    ProgramOptions options;
+    options.measure_memory = true;
+    const ProgramRun small = run_program(PIPWICK, {}, "@ab,cd\r\nK1 ab\r\n", options);
+    const ProgramRun run = run_program(PIPWICK, {}, input, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 2 + RECORDS * (66 + 3 + 2));
+    // 21 bytes of text a record, its block, the block's header and its slot.
+    EXPECT_LE(run.max_rss_kib, small.max_rss_kib + static_cast<long>(RECORDS * 100 / 1024))
+        << "peak resident memory in KiB";
+}
+
 // A record one byte too long for a block of a power of two times the first
 // piece's 4098 bytes: its block grows by a sixteenth at a time, so the
 // record fits an address space an eighth above its size, where doubling
