@@ -11,7 +11,9 @@ pages (tests/host_texts.py says how each is made), to IBM930 and IBM939:
 - back with --reserved from the recipe's host text: what the recipe's way
   back writes (SO and SI widened to a space each, then iconv -f PAGE -t CP932).
 
-Each with status 0 and nothing on standard error. To the host, each from
+Each with status 0 and nothing on standard error. And --check, to each of
+the four pages, on a text of every CP932 code, reports exactly the codes that
+iconv brings back as others or not at all. To the host, each from
 standard input read from a file and from a pipe, and from a named file with
 -o; back, from a file; always to a file. Exits 77 (skipped) where iconv
 lacks CP932 or a page; the manual pages are left out, with a line that says
@@ -67,8 +69,39 @@ class Hostcode:
         return done.returncode, output, done.stderr
 
 
+def check_lines(hostcode, work, check):
+    """--check on a text of every CP932 code, one a line (but the bytes that
+    hostcode treats itself: CR, LF, Ctrl-Z, SO, SI), to each page: the lines
+    it reports are exactly those of the codes that iconv, one character at a
+    time, converts to no host code, or brings back as another code or not at all."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+    import make_tables  # noqa: E402
+
+    codes, _, tables = make_tables.all_tables()
+    text = [c for c in sorted(codes) if c not in (0x0A, 0x0D, 0x1A, 0x0E, 0x0F)]
+    source = os.path.join(work, "every_code.txt")
+    with open(source, "wb") as f:
+        f.write(b"".join(make_tables.as_bytes(c) + b"\r\n" for c in text))
+    for page in ("IBM930", "IBM939", "IBM1390", "IBM1399"):
+        host_single, host_double, pc_single, pc_double = tables[page]
+
+        def back(code):
+            host = (host_single if code < 0x100 else host_double).get(code)
+            return None if host is None else (pc_single if code < 0x100 else pc_double).get(host)
+
+        expected = {line for line, code in enumerate(text, start=1) if back(code) != code}
+        done = subprocess.run([hostcode, f"--to={page}", "--check", source], capture_output=True)
+        reported = {int(line.split(b":")[2]) for line in done.stderr.splitlines()
+                    if line.startswith(b"hostcode: " + source.encode() + b":")}
+        check(done.returncode == 1 and reported == expected,
+              f"--to={page} --check reports the {len(expected)} codes that would not come back as they are: "
+              f"status {done.returncode}, {len(reported)} reported, not {sorted(reported - expected)[:5]}, "
+              f"missing {sorted(expected - reported)[:5]}")
+        print(f"--check, {page}: {len(text)} codes, {len(expected)} would not come back as they are")
+
+
 def main():
-    hostcode, burnetto, source, generate = sys.argv[1:5]
+    hostcode, burnetto, source, generate = (os.path.abspath(a) for a in sys.argv[1:5])
     listed = subprocess.run(["iconv", "-l"], capture_output=True, text=True).stdout.split()
     missing = [p for p in ("CP932",) + PAGES if p + "//" not in listed]
     if missing:
@@ -97,6 +130,7 @@ def main():
         else:
             print("the Japanese manual pages (manpages-ja) are not installed: left out")
 
+        check_lines(hostcode, work, check)
         run = Hostcode(hostcode, work)
         for number, (name, text) in enumerate(texts.items()):
             pc = os.path.join(work, f"{number}.txt")
