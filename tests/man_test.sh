@@ -10,7 +10,7 @@ for page in "$1"/*.1 "$1"/ja/*.1; do
   [ -f "$page" ] || continue
   case $page in
     "$1"/ja/*) groff="groff -k -mja -Tutf8" english_names='first section is not "NAME"|description line outside NAME section' ;;
-    *) groff="groff" english_names='^$' ;;
+    *) groff="groff -Tutf8" english_names='^$' ;;
   esac
   if ! grep -qxF ".Os sjis-filters $2" "$page"; then
     echo "not .Os sjis-filters $2: $page"; status=1

@@ -36,8 +36,8 @@ cd "$tmp/src/$top"
 cmake --workflow --preset demo > "$tmp/demo.log" 2>&1 || { tail -40 "$tmp/demo.log"; echo "the demo failed"; exit 1; }
 grep -q "^The outputs are in" "$tmp/demo.log" || { cat "$tmp/demo.log"; echo "the demo showed nothing"; exit 1; }
 find build/default -type f -perm -u+x ! -path '*/CMakeFiles/*' | sort > "$tmp/built"
-printf '%s\n' build/default/burnetto/burnetto build/default/kana/tavagar build/default/kana/wimbrel \
-  build/default/pipwick/pipwick > "$tmp/tools"
+printf '%s\n' build/default/burnetto/burnetto build/default/host/hostcode build/default/kana/tavagar \
+  build/default/kana/wimbrel build/default/pipwick/pipwick > "$tmp/tools"
 if ! cmp -s "$tmp/built" "$tmp/tools"; then
   echo "the default preset builds other programs than the tools:"; diff "$tmp/tools" "$tmp/built" || true; exit 1
 fi
@@ -46,7 +46,7 @@ prefix=$tmp/prefix
 cmake --install build/default --prefix "$prefix" > "$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log"; echo "the install failed after the demo"; exit 1; }
 {
-  for tool in burnetto pipwick tavagar wimbrel; do
+  for tool in burnetto hostcode pipwick tavagar wimbrel; do
     echo "bin/$tool"
     echo "share/man/man1/$tool.1.gz"
     echo "share/man/ja/man1/$tool.1.gz"

@@ -17,7 +17,7 @@ mkdir "$tmp/root"
 (cd "$tmp/root" && cmake -E tar xf "$zip")
 top=$tmp/root/$(basename "$zip" .zip)
 [ "$(ls "$tmp/root")" = "$(basename "$top")" ] || { echo "the zip does not hold one folder $(basename "$top")"; exit 1; }
-for file in bin/wimbrel.exe bin/tavagar.exe bin/burnetto.exe bin/pipwick.exe README.md README.ja.md LICENSE \
+for file in bin/wimbrel.exe bin/tavagar.exe bin/burnetto.exe bin/pipwick.exe bin/hostcode.exe README.md README.ja.md LICENSE \
             docs/decisions.md docs/host-recipe.md; do
   [ -f "$top/$file" ] || { echo "not in the zip: $file"; exit 1; }
 done
