@@ -4,13 +4,14 @@ MANDIR/ja/NAME.1, and the Japanese page names every option the English one
 names (each argument of an Fl macro), holds every message of its
 diagnostics (each .It line of that section, word for word: the programs
 write their messages in English whatever the locale) and shows the same
-examples, each command with what it writes."""
+displays: every example, each command with what it writes, and every form
+of a message shown in a display."""
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from examples import examples, mdoc_blocks  # noqa: E402
+from examples import mdoc_blocks  # noqa: E402
 
 MACRO = re.compile(r"^[A-Z][a-z]{1,2}$")
 
@@ -34,8 +35,10 @@ def options(text):
 
 
 def messages(text, section):
-    """The .It lines of the section whose title is `section`."""
+    """The .It lines of the section whose title is `section`, if the page has it."""
     lines = text.split("\n")
+    if ".Sh " + section not in lines:
+        return []
     start = lines.index(".Sh " + section)
     end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith(".Sh ")), len(lines))
     return [line for line in lines[start:end] if line.startswith(".It ")]
@@ -61,9 +64,8 @@ def main():
             if message not in messages(japanese, "診断"):
                 print(f"man/ja/{name} has not the message {message!r} in its 診断")
                 failures += 1
-        shown = list(examples(mdoc_blocks(english)))
-        if list(examples(mdoc_blocks(japanese))) != shown:
-            print(f"man/ja/{name} does not show the examples of man/{name}")
+        if list(mdoc_blocks(japanese)) != list(mdoc_blocks(english)):
+            print(f"man/ja/{name} does not show the displays of man/{name}")
             failures += 1
     print(f"{len(pages)} pages, {failures} differences")
     return 1 if failures or not pages else 0

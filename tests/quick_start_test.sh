@@ -64,7 +64,7 @@ sh "$source/tests/run_sample.sh" "$prefix/bin" "" "$tmp/src/$top" "$tmp"
 man -l "$prefix/share/man/man1/wimbrel.1.gz" 2>&1 | grep -q "^SYNOPSIS" ||
   { echo "man -l does not read the installed page"; exit 1; }
 # man finds every installed page, and for a Japanese locale the Japanese one.
-for tool in burnetto pipwick tavagar wimbrel; do
+for tool in burnetto hostcode pipwick tavagar wimbrel; do
   [ "$(MANPATH="$prefix/share/man" man -L ja -w $tool 2>&1)" = "$prefix/share/man/ja/man1/$tool.1.gz" ] ||
     { echo "man -L ja finds no installed page $tool"; exit 1; }
   MANPATH="$prefix/share/man" MANPAGER=cat man -L ja $tool 2>/dev/null | grep -q "^名前" ||
