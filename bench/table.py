@@ -32,34 +32,42 @@ ruler_dd = times("ruler_dd")[0]
 ruler = times("ruler")[0]
 start = times("startup")
 
-# The columns of each input's hyperfine run: sjis holds dd, cat, tr and the
-# four tools; ascii and long hold dd, tr and the four tools.
+# The columns of each input's hyperfine run: sjis holds dd, cat, tr, the
+# four tools and their floors; ascii and long hold dd, tr, the four tools
+# and their floors.
 INPUTS = [("Shift-JIS text", "sjis", sjis, 3), ("ASCII text", "ascii", ascii_, 2), ("100 KB lines", "long", long_, 2)]
 TOOLS = [("wimbrel", "≤ 1.15", "≤ 1.5"), ("tavagar", "≤ 1.15", "≤ 1.5"), ("burnetto", "≤ 1.20", "≤ 2.0"),
          ("pipwick", "≤ 1.15", "≤ 1.5")]
 tr_column = {"sjis": 2, "ascii": 1, "long": 1}
+# Each tool against its I/O floor: the same system calls and no work.
+FLOOR_TARGETS = {"wimbrel": "≤ 1.20", "tavagar": "≤ 1.20", "burnetto": "≤ 1.25", "pipwick": "≤ 1.20"}
 rows = []
 for label, kind, runs, first in INPUTS:
     for i, (tool, time_target, instr_target) in enumerate(TOOLS):
         name = f"{tool} (passing text through)" if tool == "pipwick" else tool
-        rows.append((f"{name}, {label}", ratio(runs[first + i], runs[0]), ratio(runs[first + i], runs[tr_column[kind]]),
-                     time_target, instr.get((tool, kind), ""), instr_target))
-    rows.append((f"tr with the 54 pairs, {label} (anchor)", ratio(runs[tr_column[kind]], runs[0]), "", "",
+        rows.append((f"{name}, {label}", ratio(runs[first + i], runs[0]),
+                     ratio(runs[first + i], runs[first + len(TOOLS) + i]), FLOOR_TARGETS[tool],
+                     ratio(runs[first + i], runs[tr_column[kind]]), time_target, instr.get((tool, kind), ""),
+                     instr_target))
+    rows.append((f"tr with the 54 pairs, {label} (anchor)", ratio(runs[tr_column[kind]], runs[0]), "", "", "", "",
                  instr.get(("tr", kind), ""), ""))
 # Text of katakana (wimbrel's output of the Shift-JIS text): dd, tr, wimbrel, tavagar.
 for i, (tool, time_target, instr_target) in enumerate(TOOLS[:2]):
-    rows.append((f"{tool}, text of katakana", ratio(kana[2 + i], kana[0]), ratio(kana[2 + i], kana[1]), time_target,
-                 instr.get((tool, "kana"), ""), instr_target))
-rows.append(("tr with the 54 pairs, text of katakana (anchor)", ratio(kana[1], kana[0]), "", "",
+    rows.append((f"{tool}, text of katakana", ratio(kana[2 + i], kana[0]), ratio(kana[2 + i], kana[4 + i]),
+                 FLOOR_TARGETS[tool], ratio(kana[2 + i], kana[1]), time_target, instr.get((tool, "kana"), ""),
+                 instr_target))
+rows.append(("tr with the 54 pairs, text of katakana (anchor)", ratio(kana[1], kana[0]), "", "", "", "",
              instr.get(("tr", "kana"), ""), ""))
-rows.append(("pipwick, ruler mode and print lines (dd copies its output)", ratio(ruler, ruler_dd), "", "", "", ""))
-rows.append(("start-up on empty input, against `true`", ratio(start[1], start[0]), "", "≤ 1.05", "", ""))
-rows.append(("cat, Shift-JIS text (anchor)", ratio(sjis[1], sjis[0]), "", "", "", ""))
+rows.append(("pipwick, ruler mode and print lines (dd copies its output)", ratio(ruler, ruler_dd), "", "", "", "", "",
+             ""))
+rows.append(("start-up on empty input, against `true`", ratio(start[1], start[0]), "", "", "", "≤ 1.05", "", ""))
+rows.append(("cat, Shift-JIS text (anchor)", ratio(sjis[1], sjis[0]), "", "", "", "", "", ""))
 dd_mean = statistics.mean(sjis[0])
 print(f"Inputs of {mib} MiB; dd bs=1024 copies the Shift-JIS text in {dd_mean:.3f} s "
       f"({int(mib) / dd_mean:.0f} MiB/s).\n")
-print("| tool, input | wall time ÷ dd bs=1024, median (min–max) | ÷ tr | target ÷ dd | user instructions per byte | target |")
-print("|---|---|---|---|---|---|")
+print("| tool, input | wall time ÷ dd bs=1024, median (min–max) | ÷ I/O floor | target ÷ floor | ÷ tr | target ÷ dd "
+      "| user instructions per byte | target |")
+print("|---|---|---|---|---|---|---|---|")
 for r in rows:
     print("| " + " | ".join(r) + " |")
 print()
