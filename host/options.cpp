@@ -88,6 +88,7 @@ ParseResult parse_arguments(int argc, const char* const* argv, Settings& s) {
     bool to_given = false;
     bool from_given = false;
     bool line_end_given = false;
+    bool rdw_given = false;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -174,11 +175,12 @@ ParseResult parse_arguments(int argc, const char* const* argv, Settings& s) {
             if (!parse_count(value, s.record_length) || s.record_length == 0 || s.record_length > LONGEST_RECORD) {
                 return usage("the record length is a number from 1 to 32756, not '%.*s'", value);
             }
-            s.records = Records::fixed;
+            s.records = rdw_given ? Records::rdw : Records::fixed;
         } else if (chosen == "truncate") {
             s.truncate = true;
         } else if (chosen == "rdw") {
             s.records = Records::rdw;
+            rdw_given = true;
         } else if (chosen == "substitute") {
             s.substitute = true;
         } else if (chosen == "check") {
@@ -190,7 +192,7 @@ ParseResult parse_arguments(int argc, const char* const* argv, Settings& s) {
     if (to_given == from_given) {
         return usage("%.*s", to_given ? "give --to or --from, not both" : "give --to=PAGE or --from=PAGE");
     }
-    if (s.records == Records::rdw && s.record_length != 0) {
+    if (rdw_given && s.record_length != 0) {
         return usage("%.*s", "give --record-length or --rdw, not both");
     }
     if (s.records != Records::lines && line_end_given) {

@@ -85,7 +85,7 @@ bool check_inputs(Run& r) {
     int output = -1;
     if (r.settings.output_name != nullptr) {
         int error = 0;
-        output = platform.names_file(r.settings.output_name) ? platform.open_file(r.settings.output_name, false, &error) : -1;
+        output = platform.open_file(r.settings.output_name, false, &error);
     } else if (!r.settings.check) {
         output = OUTPUT_HANDLE;
     }

@@ -276,48 +276,134 @@ void slow_byte(ToHost& t, unsigned char b) {
     single_character(t, b);
 }
 
-void convert_piece(ToHost& t, const unsigned char* p, const unsigned char* end) {
+// The tight loop: runs of single bytes and of double-byte characters, the
+// shift codes between them and the line ends of line records, until a byte
+// that needs the slow path (a CR, a code without a plain host code, a run
+// without its reserved byte, the end of the piece) or a run that has stopped.
+// Gives the first byte not taken.
+const unsigned char* fast_run(ToHost& t, const unsigned char* p, const unsigned char* end) {
     const std::uint16_t* const single = t.tables->single;
     const std::uint16_t* const pairs = t.tables->pairs;
     Output& out = *t.out;
     unsigned char* const buffer = out.buffer;
-    while (p < end) {
-        std::size_t o = out.used;
-        if (t.pending_lead < 0) {
-            if (t.in_double) {
-                // A run of double-byte characters.
-                const unsigned char* q = p;
-                for (; end - q >= 2; q += 2) {
-                    const std::uint16_t host = pairs[q[0] << 8 | q[1]];
-                    if (host == SLOW) {
-                        break;
-                    }
-                    buffer[o] = static_cast<unsigned char>(host >> 8);
-                    buffer[o + 1] = static_cast<unsigned char>(host & 0xFF);
-                    o += 2;
+    const bool reserved = t.s->reserved;
+    const unsigned char reserved_char = t.s->reserved_char;
+    // Line ends are taken here for line records of a run still writing.
+    const bool lines = t.s->records == Records::lines && !out.stopped;
+    unsigned char end_bytes[2] = {0, 0};
+    std::size_t end_size = 0;
+    switch (t.s->line_end) {
+    case LineEnd::crlf:
+        end_bytes[0] = 0x0D;
+        end_bytes[1] = 0x25;
+        end_size = 2;
+        break;
+    case LineEnd::nl:
+        end_bytes[0] = 0x15;
+        end_size = 1;
+        break;
+    case LineEnd::lf:
+        end_bytes[0] = 0x25;
+        end_size = 1;
+        break;
+    case LineEnd::none:
+        break;
+    }
+    std::size_t o = out.used;
+    bool in_double = t.in_double;
+    unsigned long long column = t.column;
+    if (t.pending_lead >= 0 || t.run_open != in_double) {
+        return p;
+    }
+    // --reserved: the byte in front is a reserved byte put out as a single
+    // byte, free to become an SO.
+    bool free_byte = t.last_free;
+    for (;;) {
+        if (!in_double) {
+            // A run of single bytes.
+            const unsigned char* const run = p;
+            for (; p < end; ++p) {
+                const std::uint16_t host = single[*p];
+                if (host == SLOW) {
+                    break;
                 }
-                t.column += static_cast<std::size_t>(q - p) / 2;
-                p = q;
-            } else if (!t.run_open) {
-                // A run of single bytes.
-                const unsigned char* q = p;
-                for (; q < end; ++q) {
-                    const std::uint16_t host = single[*q];
-                    if (host == SLOW) {
-                        break;
-                    }
-                    buffer[o++] = static_cast<unsigned char>(host);
-                }
-                if (q != p) {
-                    t.column += static_cast<std::size_t>(q - p);
-                    t.last_free = t.s->reserved && q[-1] == t.s->reserved_char;
-                    p = q;
-                }
+                buffer[o++] = static_cast<unsigned char>(host);
             }
-            out.used = o;
-            if (p == end) {
+            column += static_cast<std::size_t>(p - run);
+            if (p != run) {
+                free_byte = reserved && p[-1] == reserved_char;
+            }
+            if (end - p < 2) {
                 break;
             }
+            if (*p == LF && lines) {
+                std::memcpy(buffer + o, end_bytes, 2);
+                o += end_size;
+                out.used = o;
+                commit_record(out);
+                ++t.line;
+                column = 1;
+                free_byte = false;
+                ++p;
+                continue;
+            }
+            const std::uint16_t host = pairs[p[0] << 8 | p[1]];
+            if (host == SLOW) {
+                break;
+            }
+            if (reserved) {
+                // The reserved byte in front becomes the SO.
+                if (!free_byte) {
+                    break;
+                }
+                --o;
+                free_byte = false;
+            }
+            buffer[o++] = SO;
+            in_double = true;
+        }
+        // A run of double-byte characters.
+        const unsigned char* const run = p;
+        for (; end - p >= 2; p += 2) {
+            const std::uint16_t host = pairs[p[0] << 8 | p[1]];
+            if (host == SLOW) {
+                break;
+            }
+            buffer[o] = static_cast<unsigned char>(host >> 8);
+            buffer[o + 1] = static_cast<unsigned char>(host & 0xFF);
+            o += 2;
+        }
+        column += static_cast<std::size_t>(p - run) / 2;
+        if (p == end) {
+            break;
+        }
+        if (reserved) {
+            // The reserved byte behind becomes the SI.
+            if (*p != reserved_char) {
+                break;
+            }
+            ++p;
+            ++column;
+            free_byte = false;
+        } else if (single[*p] == SLOW) {
+            break;
+        }
+        buffer[o++] = SI;
+        in_double = false;
+    }
+    out.used = o;
+    t.in_double = in_double;
+    t.run_open = reserved && in_double;
+    t.column = column;
+    t.last_free = free_byte;
+    return p;
+}
+
+void convert_piece(ToHost& t, const unsigned char* p, const unsigned char* end) {
+    while (p < end) {
+        p = fast_run(t, p, end);
+        if (p == end) {
+            break;
         }
         slow_byte(t, *p++);
         if (t.ended) {

@@ -170,11 +170,70 @@ void header_byte(ToPc& t, unsigned char b) {
     t.remaining = length - 4;
 }
 
-void convert_piece(ToPc& t, const unsigned char* p, const unsigned char* end) {
+// The tight loop: runs of single bytes and of double-byte codes and the
+// shift codes between them, up to `limit`, until a byte that needs the slow
+// path (a line end, a code without a plain CP932 code, a stray shift code).
+// Gives the first byte not taken.
+const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned char* limit) {
     const std::uint16_t* const single = t.tables->single;
     const std::uint16_t* const pairs = t.tables->pairs;
     Output& out = *t.out;
     unsigned char* const buffer = out.buffer;
+    const bool reserved = t.s->reserved;
+    const unsigned char reserved_char = t.s->reserved_char;
+    if (t.pending_cr || t.pending >= 0) {
+        return p;
+    }
+    std::size_t o = out.used;
+    bool in_double = t.in_double;
+    for (;;) {
+        if (!in_double) {
+            // A run of single bytes.
+            for (; p < limit; ++p) {
+                const std::uint16_t pc = single[*p];
+                if (pc == SLOW) {
+                    break;
+                }
+                buffer[o++] = static_cast<unsigned char>(pc);
+            }
+            if (p == limit || *p != SO) {
+                break;
+            }
+            ++p;
+            if (reserved) {
+                buffer[o++] = reserved_char;
+                t.keep = o - out.record;
+            }
+            in_double = true;
+        }
+        // A run of double-byte codes.
+        for (; limit - p >= 2 && p[0] >= 0x40; p += 2) {
+            const std::uint16_t pc = pairs[p[0] << 8 | p[1]];
+            if (pc == NO_CODE) {
+                break;
+            }
+            if (pc >= 0x100) {
+                buffer[o++] = static_cast<unsigned char>(pc >> 8);
+            }
+            buffer[o++] = static_cast<unsigned char>(pc & 0xFF);
+        }
+        t.keep = o - out.record;
+        if (p == limit || *p != SI) {
+            break;
+        }
+        ++p;
+        if (reserved) {
+            buffer[o++] = reserved_char;
+            t.keep = o - out.record;
+        }
+        in_double = false;
+    }
+    out.used = o;
+    t.in_double = in_double;
+    return p;
+}
+
+void convert_piece(ToPc& t, const unsigned char* p, const unsigned char* end) {
     const bool counted = t.s->records != Records::lines;
     while (p < end && !t.broken) {
         if (t.in_header) {
@@ -191,38 +250,7 @@ void convert_piece(ToPc& t, const unsigned char* p, const unsigned char* end) {
             limit = p + t.remaining;
         }
         const unsigned char* const start = p;
-        std::size_t o = out.used;
-        if (!t.pending_cr && t.pending < 0) {
-            const unsigned char* q = p;
-            if (t.in_double) {
-                // A run of double-byte codes.
-                for (; limit - q >= 2 && q[0] >= 0x40; q += 2) {
-                    const std::uint16_t pc = pairs[q[0] << 8 | q[1]];
-                    if (pc == NO_CODE) {
-                        break;
-                    }
-                    if (pc >= 0x100) {
-                        buffer[o++] = static_cast<unsigned char>(pc >> 8);
-                    }
-                    buffer[o++] = static_cast<unsigned char>(pc & 0xFF);
-                }
-                out.used = o;
-                if (q != p) {
-                    mark_kept(t);
-                }
-            } else {
-                // A run of single bytes.
-                for (; q < limit; ++q) {
-                    const std::uint16_t pc = single[*q];
-                    if (pc == SLOW) {
-                        break;
-                    }
-                    buffer[o++] = static_cast<unsigned char>(pc);
-                }
-                out.used = o;
-            }
-            p = q;
-        }
+        p = fast_run(t, p, limit);
         if (p < limit) {
             const unsigned long long at = t.position + static_cast<unsigned long long>(p - start);
             t.position = at + 1;
