@@ -4,10 +4,11 @@
 # tracks, where SOURCE is a git checkout, and nothing of the repository or of
 # a build folder). Then, in the unpacked sources as on a fresh clone, follows
 # the README: the demo workflow, which builds the default preset (tests off:
-# the four tools and nothing else), and the Install section's
-# `cmake --install build/default --prefix ...` into a temporary folder, whose
-# files are checked one by one; an installed tool runs on the sample, an
-# installed page reads with `man -l`, and the README's examples pass with the
+# the tools and nothing else) and says where they are and how to install
+# them, and the Install section's `cmake --install build/default --prefix ...`
+# into a temporary folder, whose files are checked one by one; an installed
+# tool runs on the sample, an installed page reads with `man -l`, man -L ja
+# finds each Japanese page, and both READMEs' examples pass with the
 # installed tools and samples.
 set -eu
 build=$1 source=$2
@@ -35,6 +36,11 @@ tar xzf "$tarball" -C "$tmp/src"
 cd "$tmp/src/$top"
 cmake --workflow --preset demo > "$tmp/demo.log" 2>&1 || { tail -40 "$tmp/demo.log"; echo "the demo failed"; exit 1; }
 grep -q "^The outputs are in" "$tmp/demo.log" || { cat "$tmp/demo.log"; echo "the demo showed nothing"; exit 1; }
+for folder in kana burnetto pipwick host; do
+  grep -q "^  $tmp/src/$top/build/default/$folder\$" "$tmp/demo.log" ||
+    { cat "$tmp/demo.log"; echo "the demo does not say where the tools of $folder/ are"; exit 1; }
+done
+grep -q "cmake --install .* --prefix ~/.local" "$tmp/demo.log" || { echo "the demo does not say how to install"; exit 1; }
 find build/default -type f -perm -u+x ! -path '*/CMakeFiles/*' | sort > "$tmp/built"
 printf '%s\n' build/default/burnetto/burnetto build/default/host/hostcode build/default/kana/tavagar \
   build/default/kana/wimbrel build/default/pipwick/pipwick > "$tmp/tools"
