@@ -3,7 +3,7 @@
 //
 //   for each window of 64 bytes while the DOS rules leave it as it is:
 //       control = bits of the bytes below 0x20
-//       if control: crs, lfs = the CRs and line feeds among them
+//       if control: lfs, crs = bits of the line feeds and of the CRs
 //           stop unless each is a CR LF's or a bare line feed (dos_lines.h)
 //       pairs = the lead and second bytes (resolve_pairs, one bit carried)
 //       stop where a second byte is a CR or a line feed (the line model
@@ -27,18 +27,20 @@
 
 #include "block_driver.h"
 #include "dos_lines.h"
-#include "insert_bytes.h"
+#include "insert_markers.h"
 #include "insert_patterns.h"
-#include "mark_block.h"
+#include "mark_span.h"
+#include "put_crs.h"
 #include "sjis.h"
 #include "vector.h"
 
 namespace {
 
-// The type of 16 lanes that a target with a shuffle inserts markers with.
+// The type of 16-byte registers that a target with a shuffle inserts
+// markers with.
 template <typename V>
 struct ShuffleOf {
-    using type = typename V::Lane16;
+    using type = typename V::Vector16;
 };
 
 template <VectorTarget V>
@@ -67,14 +69,14 @@ struct MarkWindows {
     // The first `width` bytes at `window` with a marker in front of each of
     // `boundaries` and a CR in front of each of `lfs`, behind the marker
     // where both are; the bytes written. By the shuffle where V has one: the
-    // markers first, into `spread` where CRs go in behind them.
+    // markers first, into `staged` where CRs go in behind them.
     template <typename N>
     static std::size_t put_markers_and_crs(unsigned char* out, const unsigned char* window, unsigned width,
-                                           std::uint64_t boundaries, std::uint64_t lfs, unsigned char* spread,
+                                           std::uint64_t boundaries, std::uint64_t lfs, unsigned char* staged,
                                            typename N::reg markers, unsigned char marker) {
         if constexpr (V::HAS_SHUFFLE) {
-            const std::size_t marked = shuffle_markers<N>(lfs == 0 ? out : spread, window, width, boundaries, markers);
-            return lfs == 0 ? marked : put_crs_before<V, true>(out, spread, static_cast<unsigned>(marked), lfs, boundaries);
+            const std::size_t marked = shuffle_markers<N>(lfs == 0 ? out : staged, window, width, boundaries, markers);
+            return lfs == 0 ? marked : put_crs_before<V, true>(out, staged, static_cast<unsigned>(marked), lfs, boundaries);
         } else {
             return insert_markers_and_crs(out, window, width, boundaries, lfs, marker);
         }
@@ -92,20 +94,20 @@ struct MarkWindows {
         const typename N::reg markers = N::splat(m.marker);
         // A window with its markers, before the CRs of its bare line feeds go
         // in, and the window behind it that put_crs_before reads.
-        alignas(64) unsigned char spread[3 * WINDOW + 16];
+        alignas(64) unsigned char staged[3 * WINDOW + 16];
 
         // The insertion reads 16 bytes past a window.
         while (end - at >= WINDOW + 16) {
             const Window<V> w = load_window<V>(at);
             // The bytes below 0x20 and the lead bytes in one mask, told apart
             // by the upper half's.
-            const std::uint64_t high = V::bits(w.v);
+            const std::uint64_t high = V::high_bits(w.v);
             const std::uint64_t below_or_leads = bits_where<V>(w, [&](reg v) {
                 return V::or_(V::in_range(v, 0, 0x1F), V::in_range(V::xor_(v, flip), FLIPPED_LEAD_LOW, FLIPPED_LEAD_HIGH));
             });
             WindowLines lines = WHOLE_TEXT;
             if (const std::uint64_t control = below_or_leads & ~high; control != 0) {
-                lines = window_lines_at(at, control);
+                lines = window_lines_of<V>(w, control);
                 if (!lines.plain) {
                     break;
                 }
@@ -121,7 +123,7 @@ struct MarkWindows {
                 store_window<V>(o, w);
                 o += lines.width;
             } else {
-                o += put_markers_and_crs<N>(o, at, lines.width, boundaries, lines.bare_lfs, spread, markers, m.marker);
+                o += put_markers_and_crs<N>(o, at, lines.width, boundaries, lines.bare_lfs, staged, markers, m.marker);
             }
             in_run = ((in_pairs >> (lines.width - 1)) & 1) != 0;
             trail = trail_after(pairs, lines.width);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "sjis.h"
+#include "vector.h"
 
 // A line whose first byte is one of these is a control line: it switches
 // the converters, and is a print line ('#') or a ruler line ('@') for
@@ -48,35 +49,27 @@ struct WindowLines {
 // A window without a byte below 0x20.
 constexpr WindowLines WHOLE_TEXT = {true, 64, ~std::uint64_t{0}, 0, 0, 0};
 
+// Byte 63, where it is a CR, is no line feed: so the line feeds and the
+// bytes below 0x20 other than CRs and line feeds are the same with it taken
+// or not, and of the CRs not in front of a line feed only the one at the
+// end is dropped, by the shift.
 constexpr WindowLines window_lines(std::uint64_t control, std::uint64_t crs, std::uint64_t lfs) {
     const unsigned cr_at_end = static_cast<unsigned>(crs >> 63);
+    const std::uint64_t others = control & ~(crs | lfs);
+    const std::uint64_t lone_crs = (crs & ~(lfs >> 1)) << 1;
     const std::uint64_t taken = ~std::uint64_t{0} >> cr_at_end;
-    crs &= taken;
-    const bool plain = ((control & taken) & ~(crs | lfs)) == 0 && (crs & ~(lfs >> 1)) == 0;
-    return {plain, 64 - cr_at_end, taken, crs | (lfs & taken), lfs & taken, lfs & ~(crs << 1)};
+    return {(others | lone_crs) == 0, 64 - cr_at_end, taken, (crs & taken) | lfs, lfs, lfs & ~(crs << 1)};
 }
 
-// The lines of a window at `at` whose bytes below 0x20 are `control`: its
-// CRs and line feeds are read where their bits are (they are few, two a
-// line, and a CR LF is taken at once), then window_lines.
-inline WindowLines window_lines_at(const unsigned char* at, std::uint64_t control) {
-    std::uint64_t crs = 0;
-    std::uint64_t lfs = 0;
-    for (std::uint64_t rest = control; rest != 0; rest &= rest - 1) {
-        const unsigned i = lowest_bit(rest);
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (at[i] == '\r') {
-            crs |= bit;
-            if (i != 63 && at[i + 1] == '\n') {
-                lfs |= bit << 1;
-                rest &= rest - 1;  // the line feed's bit, the next
-            }
-        } else if (at[i] == '\n') {
-            lfs |= bit;
-        } else {
-            return {false, 64, 0, 0, 0, 0};  // another byte below 0x20
-        }
-    }
+// The lines of window `w`, whose bytes below 0x20 are `control`, by the
+// compares of its bytes with the line feed and, where a byte below 0x20 is
+// no line feed, with CR.
+template <ByteVector V>
+inline WindowLines window_lines_of(const Window<V>& w, std::uint64_t control) {
+    using reg = typename V::reg;
+    const std::uint64_t lfs = bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\n')); });
+    const std::uint64_t crs =
+        (control & ~lfs) == 0 ? 0 : bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\r')); });
     return window_lines(control, crs, lfs);
 }
 

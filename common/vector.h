@@ -9,23 +9,26 @@
 //   in_range(v, low, high)      a byte mask where low <= v <= high (unsigned)
 //   and_, or_, xor_, andnot     bitwise; andnot(a, b) is a & ~b
 //   add, sub, adds              byte-wise, adds saturating (unsigned)
-//   bits(v[64 / LANES])         the high bit of every byte of 64 bytes, byte i at bit i
+//   high_bits(v[64 / LANES])    the high bit of every byte of 64 bytes, byte i at bit i
 //
 // and, where HAS_SHUFFLE:
 //
 //   table16(t)                  a 16-entry table (in every 16-byte lane)
 //   shuffle(table, index)       entry index % 16 for each byte, 0 where
 //                               index has its high bit set
-//   bytes(bits, window)         the byte masks of 64 bytes from their bits,
-//                               bit i to byte i: the inverse of bits()
-//   Lane16                      the target's type of 16 lanes with the same
-//                               operations (the type itself where LANES is 16)
+//   byte_masks(bits, window)    the byte masks of 64 bytes from their bits,
+//                               bit i to byte i, each byte 0xFF or 0 whole:
+//                               the inverse of high_bits()
+//   Vector16                    the target's type of 16-byte registers with
+//                               the same operations (the type itself where
+//                               LANES is 16)
 //
 // A byte mask, what the compares give, has a byte's high bit set where the
 // compare holds and clear where not; its other bits are the target's own. A
-// kernel combines masks only bitwise and reads them only through bits().
+// kernel combines masks only bitwise and reads them only through high_bits().
 // The concepts below hold every target to the interface: a missing or
-// misspelt operation is a compile error, not a fallback.
+// misspelt operation is a compile error that names it, not a fallback; and
+// tests/vector_model.h holds every target's operations to a byte model.
 #pragma once
 
 #include <concepts>
@@ -50,21 +53,24 @@ concept ByteVector = requires(const unsigned char* p, unsigned char* out, typena
     { V::add(a, a) } -> std::same_as<typename V::reg>;
     { V::sub(a, a) } -> std::same_as<typename V::reg>;
     { V::adds(a, a) } -> std::same_as<typename V::reg>;
-    { V::bits(window) } -> std::same_as<std::uint64_t>;
+    { V::high_bits(window) } -> std::same_as<std::uint64_t>;
 };
 
+// The shuffle's operations, and a type of 16-byte registers that has them.
 template <typename V>
 concept ShuffleVector = ByteVector<V> && V::HAS_SHUFFLE &&
                         requires(const std::uint8_t* t, typename V::reg a, std::uint64_t m,
                                  typename V::reg (&window)[64 / V::LANES]) {
                             { V::table16(t) } -> std::same_as<typename V::reg>;
                             { V::shuffle(a, a) } -> std::same_as<typename V::reg>;
-                            V::bytes(m, window);
-                            requires ByteVector<typename V::Lane16> && V::Lane16::LANES == 16 &&
-                                         V::Lane16::HAS_SHUFFLE;
-                        };
+                            V::byte_masks(m, window);
+                            typename V::Vector16;
+                        } && ByteVector<typename V::Vector16> && V::Vector16::LANES == 16 && V::Vector16::HAS_SHUFFLE;
 
-// A target's type: one that has the interface, and the shuffle where it says so.
+// A target's type: one that has the interface, and the shuffle where it
+// says so. g++ explains a failed disjunction only at a depth of diagnostics
+// that CMakeLists.txt sets (-fconcepts-diagnostics-depth=3), which names
+// the operation that is missing or misspelt.
 template <typename V>
 concept VectorTarget = ByteVector<V> && (!V::HAS_SHUFFLE || ShuffleVector<V>);
 
@@ -100,5 +106,5 @@ inline std::uint64_t bits_where(const Window<V>& w, Test&& test) {
     for (unsigned q = 0; q < Window<V>::COUNT; ++q) {
         m.v[q] = test(w.v[q]);
     }
-    return V::bits(m.v);
+    return V::high_bits(m.v);
 }

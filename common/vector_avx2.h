@@ -13,7 +13,7 @@ struct Avx2Vector {
     using reg = __m256i;
     static constexpr unsigned LANES = 32;
     static constexpr bool HAS_SHUFFLE = true;
-    using Lane16 = Ssse3Vector;  // compiled for AVX2 here, as the rest of the file
+    using Vector16 = Ssse3Vector;  // compiled for AVX2 here, as the rest of the file
 
     static reg load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const reg*>(p)); }
     static void store(unsigned char* p, reg v) { _mm256_storeu_si256(reinterpret_cast<reg*>(p), v); }
@@ -31,7 +31,7 @@ struct Avx2Vector {
     static reg add(reg a, reg b) { return _mm256_add_epi8(a, b); }
     static reg sub(reg a, reg b) { return _mm256_sub_epi8(a, b); }
     static reg adds(reg a, reg b) { return _mm256_adds_epu8(a, b); }
-    static std::uint64_t bits(const reg (&w)[2]) {
+    static std::uint64_t high_bits(const reg (&w)[2]) {
         return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(w[0]))} |
                std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(w[1]))} << 32;
     }
@@ -42,7 +42,7 @@ struct Avx2Vector {
     // Register q takes bytes 4q to 4q + 3 of the bits, each into 8 lanes
     // (the shuffle works in each 16-byte lane, which holds all 8 bytes),
     // and each lane its own bit of them.
-    static void bytes(std::uint64_t bits, reg (&w)[2]) {
+    static void byte_masks(std::uint64_t bits, reg (&w)[2]) {
         alignas(32) static constexpr std::uint8_t spread[2][32] = {
             {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
             {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7}};

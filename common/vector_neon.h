@@ -1,5 +1,5 @@
 // arm64's NEON, 16 bytes a register. It has no instruction that gathers a
-// byte mask's bits: bits() weighs each byte by its bit and adds them up in
+// byte mask's bits: high_bits() weighs each byte by its bit and adds them up in
 // pairs.
 #pragma once
 
@@ -14,7 +14,7 @@ struct NeonVector {
     using reg = uint8x16_t;
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
-    using Lane16 = NeonVector;
+    using Vector16 = NeonVector;
 
     static reg load(const unsigned char* p) { return vld1q_u8(p); }
     static void store(unsigned char* p, reg v) { vst1q_u8(p, v); }
@@ -32,7 +32,7 @@ struct NeonVector {
     static reg add(reg a, reg b) { return vaddq_u8(a, b); }
     static reg sub(reg a, reg b) { return vsubq_u8(a, b); }
     static reg adds(reg a, reg b) { return vqaddq_u8(a, b); }
-    static std::uint64_t bits(const reg (&w)[4]) {
+    static std::uint64_t high_bits(const reg (&w)[4]) {
         static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
         const reg weight = vld1q_u8(weights);
         reg m[4];
@@ -49,7 +49,7 @@ struct NeonVector {
     static reg shuffle(reg table, reg index) { return vqtbl1q_u8(table, vandq_u8(index, vdupq_n_u8(0x8F))); }
     // Register q takes bytes 2q and 2q + 1 of the bits, each into 8 lanes,
     // and each lane tests its own bit of them.
-    static void bytes(std::uint64_t bits, reg (&w)[4]) {
+    static void byte_masks(std::uint64_t bits, reg (&w)[4]) {
         static constexpr std::uint8_t spread[4][16] = {{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},
                                                         {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3},
                                                         {4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5},

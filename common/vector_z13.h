@@ -17,7 +17,7 @@ struct Z13Vector {
     using Doublewords = unsigned long long __attribute__((vector_size(16)));
     static constexpr unsigned LANES = 16;
     static constexpr bool HAS_SHUFFLE = true;
-    using Lane16 = Z13Vector;
+    using Vector16 = Z13Vector;
 
     static reg load(const unsigned char* p) {
         reg v;
@@ -63,7 +63,7 @@ struct Z13Vector {
         const reg all = __builtin_shuffle(second, first, reg{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0});
         return reinterpret_cast<Doublewords>(all)[0];
     }
-    static std::uint64_t bits(const reg (&w)[4]) {
+    static std::uint64_t high_bits(const reg (&w)[4]) {
         return four_in_one(gathered(w[0]), gathered(w[1]), gathered(w[2]), gathered(w[3]),
                            reg{28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
@@ -76,7 +76,7 @@ struct Z13Vector {
     // Register q takes bytes 2q and 2q + 1 of the bits, each into 8 lanes,
     // and each lane tests its own bit of them; byte k of the bits stands at
     // address 7 - k of its doubleword, the most significant first.
-    static void bytes(std::uint64_t bits, reg (&w)[4]) {
+    static void byte_masks(std::uint64_t bits, reg (&w)[4]) {
         const reg x = reinterpret_cast<reg>(Doublewords{bits, bits});
         const reg bit = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
         for (unsigned q = 0; q < 4; ++q) {

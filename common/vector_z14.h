@@ -10,16 +10,16 @@
 namespace {
 
 struct Z14Vector : Z13Vector {
-    using Lane16 = Z14Vector;
+    using Vector16 = Z14Vector;
 
     // Bit 0 (the high bit) of each byte, byte 15's at bit 127 - 0 of the
     // result: the 16 bits stand at addresses 6 and 7.
-    static reg high_bits_of(reg v) {
+    static reg permuted_high_bits(reg v) {
         const reg at = {120, 112, 104, 96, 88, 80, 72, 64, 56, 48, 40, 32, 24, 16, 8, 0};
         return reinterpret_cast<reg>(__builtin_s390_vbperm(v, at));
     }
-    static std::uint64_t bits(const reg (&w)[4]) {
-        return four_in_one(high_bits_of(w[0]), high_bits_of(w[1]), high_bits_of(w[2]), high_bits_of(w[3]),
+    static std::uint64_t high_bits(const reg (&w)[4]) {
+        return four_in_one(permuted_high_bits(w[0]), permuted_high_bits(w[1]), permuted_high_bits(w[2]), permuted_high_bits(w[3]),
                            reg{22, 23, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
 };

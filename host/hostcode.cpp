@@ -2,5 +2,8 @@
 #include "run.h"
 
 int main(int argc, char** argv) {
-    return run_hostcode(argc, argv, host_platform());
+    const Platform& platform = host_platform();
+    // Ends as the other tools do, through the platform: the run has closed
+    // its handles itself.
+    platform.exit(run_hostcode(argc, argv, platform));
 }

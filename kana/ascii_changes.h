@@ -12,19 +12,20 @@
 #include "byte_map.h"
 #include "tables.h"
 
-// The spans of 16 bytes whose offsets a kernel with a byte shuffle holds.
-constexpr unsigned ASCII_SPANS = 2;
+// The tables of 16 offsets, for 16 bytes in a row each, that a kernel with
+// a byte shuffle holds.
+constexpr unsigned ASCII_TABLES = 2;
 
 struct AsciiChanges {
     // Every ASCII byte the map changes lies from `first` to `last`; none
     // where first > last.
     std::uint8_t first;
     std::uint8_t last;
-    // Where they fit into ASCII_SPANS spans of 16 from `first`, how many
-    // (1 or 2), and each byte's offset to its replacement in a table of 16
-    // a span (0 for the bytes from 0x80 on); 0 where they do not fit.
-    unsigned spans;
-    std::array<std::array<std::uint8_t, 16>, ASCII_SPANS> offsets;
+    // Where they fit into ASCII_TABLES tables of 16 bytes in a row from
+    // `first`, how many (1 or 2), and each byte's offset to its replacement
+    // in its table (0 for the bytes from 0x80 on); 0 where they do not fit.
+    unsigned tables;
+    std::array<std::array<std::uint8_t, 16>, ASCII_TABLES> offsets;
 };
 
 constexpr AsciiChanges ascii_changes(const ByteMap& map) {
@@ -37,11 +38,11 @@ constexpr AsciiChanges ascii_changes(const ByteMap& map) {
     }
     const unsigned first = c.first;
     const unsigned last = c.last;
-    if (first > last || last - first >= 16 * ASCII_SPANS) {
+    if (first > last || last - first >= 16 * ASCII_TABLES) {
         return c;
     }
-    c.spans = (last - first) / 16 + 1;
-    for (unsigned s = 0; s < c.spans; ++s) {
+    c.tables = (last - first) / 16 + 1;
+    for (unsigned s = 0; s < c.tables; ++s) {
         for (unsigned i = 0; i < 16; ++i) {
             const unsigned b = first + 16 * s + i;
             c.offsets[s][i] = b < 0x80 ? static_cast<std::uint8_t>(map[b] - b) : 0;
@@ -60,19 +61,19 @@ constexpr ByteMap upper_half_of(const ByteMap& map) {
     return upper;
 }
 
-// The index of a byte into span s as the kernels make it: its distance from
-// the span's start, plus 0x70 with saturation, so that a byte of the span
-// indexes its entry (0x70 to 0x7F, whose low four bits the shuffle takes)
+// The index of a byte into table s as the kernels make it: its distance
+// from the table's first byte, plus 0x70 with saturation, so that a byte of
+// the table indexes its entry (0x70 to 0x7F, whose low four bits the shuffle takes)
 // and every other byte has the high bit set, for which the shuffle gives 0.
-constexpr std::uint8_t SPAN_INDEX_FROM = 0x70;
+constexpr std::uint8_t TABLE_INDEX_FROM = 0x70;
 
 // The offset the shuffles give byte b, as the kernels add it up.
 constexpr std::uint8_t offset_by_shuffles(const AsciiChanges& c, unsigned b) {
     unsigned sum = 0;
-    for (unsigned s = 0; s < c.spans; ++s) {
+    for (unsigned s = 0; s < c.tables; ++s) {
         const unsigned start = c.first + 16 * s;
         const unsigned distance = (b - start) & 0xFF;
-        const unsigned index = distance + SPAN_INDEX_FROM > 0xFF ? 0xFF : distance + SPAN_INDEX_FROM;
+        const unsigned index = distance + TABLE_INDEX_FROM > 0xFF ? 0xFF : distance + TABLE_INDEX_FROM;
         sum += (index & 0x80) != 0 ? 0U : unsigned{c.offsets[s][index & 0x0F]};
     }
     return static_cast<std::uint8_t>(sum);
@@ -91,7 +92,7 @@ constexpr bool shuffles_give_the_map(const ByteMap& map) {
     return true;
 }
 
-static_assert(ascii_changes(forward_map).spans == ASCII_SPANS && shuffles_give_the_map(forward_map),
+static_assert(ascii_changes(forward_map).tables == ASCII_TABLES && shuffles_give_the_map(forward_map),
               "the forward table's ASCII bytes go by two shuffles");
 static_assert(ascii_changes(reverse_map).first > ascii_changes(reverse_map).last,
               "the reverse table changes no ASCII byte");

@@ -28,13 +28,22 @@ void convert_line(unsigned char* line, const ByteMap& map) {
     convert_text(line, std::strlen(reinterpret_cast<const char*>(line)), map, false);
 }
 
-int run_switched_converter(const ByteMap& map) {
+ControlLines control_lines_of(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--all-lines") == 0) {
+            return ControlLines::off;
+        }
+    }
+    return ControlLines::on;
+}
+
+int run_switched_converter(const ByteMap& map, ControlLines control_lines) {
     unsigned char line[LINE_CAPACITY];
     LinePiece piece{};
     bool converting = true;
     while (read_text_line(line, LINE_CAPACITY, &piece) != nullptr) {
         // "#..." switches conversion off, "@..." on; neither is written.
-        if (starts_control_line(line[0])) {
+        if (control_lines == ControlLines::on && starts_control_line(line[0])) {
             converting = line[0] == '@';
             skip_line_pieces(line, LINE_CAPACITY, piece);
             continue;

@@ -14,6 +14,8 @@ constexpr char USAGE[] =
     "Reads standard input only: a file named as an argument is not opened.\n"
     "  --help     this text\n"
     "  --version  the version\n"
+    "  --all-lines\n"
+    "             no control lines: every line is converted and written\n"
     "See wimbrel(1).\n";
 
 }  // namespace
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     answer_help_or_version(argc, argv, "wimbrel", USAGE);
     refuse_input_as_output();
     note_file_argument(argc, argv, "wimbrel");
+    const ControlLines control_lines = control_lines_of(argc, argv);
     // A terminal gets each line when it is complete, as the line path writes it.
-    end_run(output_is_device() ? run_switched_converter(forward_map) : run_switched_converter_blocks(forward_map));
+    end_run(output_is_device() ? run_switched_converter(forward_map, control_lines)
+                               : run_switched_converter_blocks(forward_map, control_lines));
 }

@@ -246,6 +246,42 @@ TEST(ConverterBlocks, MatchThePlainConverterOnRandomInputs) {
     }
 }
 
+// With --all-lines, lines that begin with # or @ at the input's start,
+// behind runs of converted text of every length around the window's, and
+// at its end, with CR LF and with bare line feeds, on every path.
+TEST(ConverterBlocks, AllLinesMatchThePlainConverter) {
+    std::mt19937 random(17);
+    std::vector<std::string> inputs;
+    for (const std::string end : {"\r\n", "\n"}) {
+        for (std::size_t run = 0; run < 200; run += run < 70 ? 1 : 37) {
+            std::string text;
+            for (std::size_t i = 0; i < run; ++i) {
+                text += "ab\x82" "a[z"[i % 6 < 3 ? i % 6 : 0];
+            }
+            inputs.push_back("#" + text + end + "@" + end + text + end + "#" + end + text + "@x");
+            inputs.push_back("@ab" + end + text + end + "#" + text + end + text + end + "#");
+        }
+    }
+    for (int round = 0; round < 60; ++round) {
+        inputs.push_back(random_text(random, random() % 3000));
+    }
+    for (const std::string& input : inputs) {
+        for (const ByteMap* map : {&forward_map, &reverse_map}) {
+            for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{64}, std::size_t{1000}}) {
+                // The read-ahead given back depends on the reads' sizes.
+                const Outcome plain =
+                    run_with(input, limit, [&] { return run_switched_converter(*map, ControlLines::off); });
+                for (const std::size_t path : PATHS) {
+                    const Outcome fast = run_with(
+                        input, limit, [&] { return run_switched_converter_blocks(*map, path, ControlLines::off); });
+                    ASSERT_TRUE(same_outcome(fast, plain))
+                        << "limit " << limit << " path " << target_name(path) << "\n" << hex(input, 3000);
+                }
+            }
+        }
+    }
+}
+
 // Text that the whole windows take, CR LF lines of letters, pairs (their
 // second bytes letters and katakana codes too) and single katakana codes,
 // from none to many of them in a window, and now and then a pair cut by its

@@ -108,6 +108,29 @@ TEST(SwitchedConverter, Cases) {
     }
 }
 
+// With --all-lines a line that begins with # or @ is a line like any
+// other: converted (the map leaves # and @ as they are), written, and no
+// switch for the lines behind it.
+const RunCase ALL_LINES_CASES[] = {
+    {"first lines", "#ab\r\n@cd\r\nef\r\n", "#\xb1\xb2\r\n@\xb3\xb4\r\n\xb5\xb6\r\n"},
+    {"behind text, lines go on converted", "ab\r\n#\r\ncd\n@\nef", "\xb1\xb2\r\n#\r\n\xb3\xb4\r\n@\r\n\xb5\xb6\r\n"},
+    {"last line, no line feed", "ab\r\n#cd", "\xb1\xb2\r\n#\xb3\xb4\r\n"},
+    {"CRs, NUL and ctrl-z as on any line", "\r#a\0b\r\n@c\x1a" "d\n"s, "#\xb1\r\n@\xb3\r\n"},
+};
+
+TEST(SwitchedConverter, AllLinesAreOrdinaryLines) {
+    for (const RunCase& c : ALL_LINES_CASES) {
+        const FakeRun run = run_on(c.in, [&] { end_run(run_switched_converter(forward_map, ControlLines::off)); });
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.out, c.out) << c.name << "\n got " << hex(run.out);
+    }
+    const char* const with[] = {"wimbrel", "memo.txt", "--all-lines"};
+    const char* const without[] = {"wimbrel", "-all-lines", "--all-lines2"};
+    EXPECT_EQ(control_lines_of(3, with), ControlLines::off);
+    EXPECT_EQ(control_lines_of(3, without), ControlLines::on);
+    EXPECT_EQ(control_lines_of(1, without), ControlLines::on);
+}
+
 // Lines around the 255-byte piece: a pair straddling it, a NUL or a control
 // byte behind it, a lead byte last.
 TEST(SwitchedConverter, LongLinesAreOneLine) {

@@ -49,8 +49,10 @@ cmake --install build/default --prefix "$prefix" > "$tmp/install.log" 2>&1 ||
   for tool in burnetto hostcode pipwick tavagar wimbrel; do
     echo "bin/$tool"
     echo "share/man/man1/$tool.1.gz"
+    echo "share/man/ja/man1/$tool.1.gz"
   done
-  for doc in README.md changelog.gz copyright; do echo "share/doc/sjis-filters/$doc"; done
+  for doc in README.md README.ja.md changelog.gz copyright; do echo "share/doc/sjis-filters/$doc"; done
+  for doc in docs/*.md; do echo "share/doc/sjis-filters/$doc"; done
   for sample in sample/*.txt; do echo "share/doc/sjis-filters/examples/${sample#sample/}"; done
 } | sort > "$tmp/expected"
 (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) > "$tmp/installed"
@@ -61,9 +63,17 @@ fi
 sh "$source/tests/run_sample.sh" "$prefix/bin" "" "$tmp/src/$top" "$tmp"
 man -l "$prefix/share/man/man1/wimbrel.1.gz" 2>&1 | grep -q "^SYNOPSIS" ||
   { echo "man -l does not read the installed page"; exit 1; }
+# man finds every installed page, and for a Japanese locale the Japanese one.
+for tool in burnetto hostcode pipwick tavagar wimbrel; do
+  [ "$(MANPATH="$prefix/share/man" man -L ja -w $tool 2>&1)" = "$prefix/share/man/ja/man1/$tool.1.gz" ] ||
+    { echo "man -L ja finds no installed page $tool"; exit 1; }
+  MANPATH="$prefix/share/man" MANPAGER=cat man -L ja $tool 2>/dev/null | grep -q "^名前" ||
+    { echo "man -L ja $tool does not show the Japanese page"; exit 1; }
+done
 # The README's examples, as its Install section says: the installed tools on
 # the installed samples, copied to a folder sample/ (python3).
 mkdir "$tmp/try"
 cp -r "$prefix/share/doc/sjis-filters/examples" "$tmp/try/sample"
-python3 "$source/tests/examples.py" "$prefix/bin" "$tmp/try" "$prefix/share/doc/sjis-filters/README.md"
+python3 "$source/tests/examples.py" "$prefix/bin" "$tmp/try" "$prefix/share/doc/sjis-filters/README.md" \
+  "$prefix/share/doc/sjis-filters/README.ja.md"
 echo "source package $(basename "$tarball"), demo and install pass"

@@ -77,7 +77,7 @@ struct WordVector {
     }
     // The multiply moves the high bit of lane i to bit 56 + i, each of its
     // partial products to a place of its own, so none carries.
-    static constexpr std::uint64_t bits(const reg (&w)[8]) {
+    static constexpr std::uint64_t high_bits(const reg (&w)[8]) {
         std::uint64_t all = 0;
         for (unsigned q = 0; q < 8; ++q) {
             all |= (((w[q] & HIGH) * 0x0002040810204081ULL) >> 56) << (8 * q);
@@ -126,7 +126,7 @@ constexpr bool word_lanes_are_exact() {
         for (unsigned i = 0; i < 8; ++i) {
             w[3] |= W::reg{(lanes >> i) & 1} << (8 * i + 7);
         }
-        if (W::bits(w) != std::uint64_t{lanes} << 24) {
+        if (W::high_bits(w) != std::uint64_t{lanes} << 24) {
             return false;
         }
     }

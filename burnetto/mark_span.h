@@ -1,5 +1,5 @@
-// The run marker's state over whole input buffers, and its loop over a
-// block: the DOS rules between the windows that a target's kernel takes
+// The run marker's state over whole input buffers, and its loop over a span
+// of input: the DOS rules between the windows that a target's kernel takes
 // (mark_windows.h), a byte at a time.
 #pragma once
 
@@ -38,10 +38,10 @@ inline Segment mark_segment(Marker& m, const unsigned char* p, std::size_t k, st
     return {k, o};
 }
 
-// Marks a block: the bytes consumed (the last of them the 0x1A that ends the
+// Marks a span of input: the bytes consumed (the last of them the 0x1A that ends the
 // input, where one does) and the bytes written.
 template <typename Kernel>
-BlockResult mark_block(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
+BlockResult mark_span(Marker& m, const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
     std::size_t o = 0;
     for (;;) {
@@ -94,6 +94,6 @@ inline constinit unsigned char mark_spare_output[3 * INPUT_SPAN + 64];
 template <typename Kernel>
 void mark_all(Marker& m) {
     drive_blocks(mark_spare_output, sizeof mark_spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
-        return mark_block<Kernel>(m, p, n, o);
+        return mark_span<Kernel>(m, p, n, o);
     });
 }

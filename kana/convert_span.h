@@ -1,6 +1,6 @@
-// The converter's state over whole input buffers, and its loop over a
-// block: the line rules between the windows that a target's kernel takes
-// (convert_windows.h), a byte at a time.
+// The converter's state over whole input buffers, and its loop over a span
+// of input: the line rules between the windows that a target's kernel
+// takes (convert_windows.h), a byte at a time.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,7 @@ struct Converter {
     const std::uint8_t* table;  // map's entries
     AsciiChanges ascii;
     ByteMap upper_half;  // the map's upper half, the identity below it
+    bool control_lines;  // lines that begin with '#' or '@' switch conversion, unwritten
     bool converting;
     bool line_start;
     LineMode mode;
@@ -49,10 +50,10 @@ inline Segment convert_segment(Converter& c, const unsigned char* p, std::size_t
     return {n, o};
 }
 
-// Converts a block: the bytes consumed (the last of them the 0x1A that ends
+// Converts a span of input: the bytes consumed (the last of them the 0x1A that ends
 // the input, where one does) and the bytes written.
 template <typename Kernel>
-BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
+BlockResult convert_span(Converter& c, const unsigned char* p, std::size_t n, unsigned char* out) {
     std::size_t i = 0;
     std::size_t o = 0;
     while (i < n) {
@@ -76,7 +77,7 @@ BlockResult convert_block(Converter& c, const unsigned char* p, std::size_t n, u
             }
             c.line_start = false;
             c.trail = false;
-            if (starts_control_line(b)) {
+            if (c.control_lines && starts_control_line(b)) {
                 c.converting = b == '@';
                 c.mode = LineMode::control;
                 ++i;
@@ -151,6 +152,6 @@ inline constinit unsigned char convert_spare_output[2 * INPUT_SPAN + 64];
 template <typename Kernel>
 void convert_all(Converter& c) {
     drive_blocks(convert_spare_output, sizeof convert_spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* o) {
-        return convert_block<Kernel>(c, p, n, o);
+        return convert_span<Kernel>(c, p, n, o);
     });
 }
