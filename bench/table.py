@@ -82,23 +82,43 @@ print("| instructions per byte of Shift-JIS text, every path | CR LF | LF | targ
 print("|---|---|---|---|")
 # Targets: each vector path within 1.25 times its count before its kernels
 # were written once over the vector types, the portable path within 8, 6,
-# 10 and 3, and LF text within 1.2 times CR LF text (the LF column's).
+# 10 and 3, and LF text within 1.2 times CR LF text (the LF column's); the
+# paths that came later, no higher than their first counts. Every path that
+# bench/path_counts counts (every target of every build) needs its line
+# here: a new one without stops the table.
 PATH_TARGETS = {
     ("x86-64:avx2", "wimbrel"): "≤ 2.5", ("x86-64:avx2", "tavagar"): "≤ 1.95",
     ("x86-64:avx2", "burnetto"): "≤ 2.5", ("x86-64:avx2", "pipwick"): "≤ 1.35",
+    ("x86-64:ssse3", "wimbrel"): "≤ 4.42", ("x86-64:ssse3", "tavagar"): "≤ 3.32",
+    ("x86-64:ssse3", "burnetto"): "≤ 4.68", ("x86-64:ssse3", "pipwick"): "≤ 1.37",
+    ("x86-64:sse2", "wimbrel"): "≤ 4.98", ("x86-64:sse2", "tavagar"): "≤ 3.29",
+    ("x86-64:sse2", "burnetto"): "≤ 6.83", ("x86-64:sse2", "pipwick"): "≤ 1.37",
     ("arm64:neon", "wimbrel"): "≤ 2.9", ("arm64:neon", "tavagar"): "≤ 2.4",
     ("arm64:neon", "burnetto"): "≤ 2.9", ("arm64:neon", "pipwick"): "≤ 1.6",
     ("s390x:z14", "wimbrel"): "≤ 3.7", ("s390x:z14", "tavagar"): "≤ 2.8",
     ("s390x:z14", "burnetto"): "≤ 3.4", ("s390x:z14", "pipwick"): "≤ 1.7",
+    ("s390x:z13", "wimbrel"): "≤ 4.86", ("s390x:z13", "tavagar"): "≤ 3.51",
+    ("s390x:z13", "burnetto"): "≤ 5.56", ("s390x:z13", "pipwick"): "≤ 1.56",
+    ("ppc64el:power9", "wimbrel"): "≤ 3.84", ("ppc64el:power9", "tavagar"): "≤ 2.66",
+    ("ppc64el:power9", "burnetto"): "≤ 4.17", ("ppc64el:power9", "pipwick"): "≤ 1.75",
+    ("ppc64el:power8", "wimbrel"): "≤ 4.43", ("ppc64el:power8", "tavagar"): "≤ 2.84",
+    ("ppc64el:power8", "burnetto"): "≤ 5.06", ("ppc64el:power8", "pipwick"): "≤ 1.92",
     ("x86-64:portable", "wimbrel"): "≤ 8", ("x86-64:portable", "tavagar"): "≤ 6",
     ("x86-64:portable", "burnetto"): "≤ 10", ("x86-64:portable", "pipwick"): "≤ 3",
     ("arm64:portable", "wimbrel"): "≤ 8", ("arm64:portable", "tavagar"): "≤ 6",
     ("arm64:portable", "burnetto"): "≤ 10", ("arm64:portable", "pipwick"): "≤ 3",
+    ("s390x:portable", "wimbrel"): "≤ 10.85", ("s390x:portable", "tavagar"): "≤ 7.96",
+    ("s390x:portable", "burnetto"): "≤ 13.16", ("s390x:portable", "pipwick"): "≤ 3.31",
+    ("ppc64el:portable", "wimbrel"): "≤ 7.80", ("ppc64el:portable", "tavagar"): "≤ 5.58",
+    ("ppc64el:portable", "burnetto"): "≤ 8.35", ("ppc64el:portable", "pipwick"): "≤ 2.90",
 }
 for line in (work / "paths.txt").read_text().split("\n"):
     if line:
         tool, path, crlf, lf = line.split()
-        target = PATH_TARGETS.get((path, tool), "")
         if tool == "tr":
             target = "(anchor)"
+        elif (path, tool) in PATH_TARGETS:
+            target = PATH_TARGETS[(path, tool)]
+        else:
+            sys.exit(f"bench/table.py: the path {path} of {tool} has no target in PATH_TARGETS: give it one")
         print(f"| {tool}, {path.replace(':', ' ')} | {crlf} | {lf} | {target} |")

@@ -1,25 +1,19 @@
 // The run marker over whole input buffers; its output is byte for byte that
 // of mark_runs.
 #include "mark_span.h"
-#include "mark_windows.h"
 #include "run_marker.h"
 #include "targets.h"
 #include "text_stream.h"
-#include "vector_word.h"
 
 #define SJIS_DECLARE_MARK(t) void mark_all_##t(Marker& m);
-SJIS_EACH_VECTOR_TARGET(SJIS_DECLARE_MARK)
+SJIS_EACH_TARGET(SJIS_DECLARE_MARK)
 #undef SJIS_DECLARE_MARK
 
 namespace {
 
-void mark_all_portable(Marker& m) {
-    mark_all<MarkWindows<WordVector>>(m);
-}
-
 // The run marker's kernel on each target, in the order of targets.h.
 #define SJIS_MARK_ENTRY(t) mark_all_##t,
-constexpr void (*const MARK_ALL[TARGET_COUNT])(Marker&) = {mark_all_portable, SJIS_EACH_VECTOR_TARGET(SJIS_MARK_ENTRY)};
+constexpr void (*const MARK_ALL[TARGET_COUNT])(Marker&) = {SJIS_EACH_TARGET(SJIS_MARK_ENTRY)};
 #undef SJIS_MARK_ENTRY
 
 }  // namespace

@@ -1,19 +1,15 @@
 #include "byte_search.h"
 
-#include "search_windows.h"
 #include "targets.h"
-#include "vector_word.h"
 
 #define SJIS_DECLARE_SEARCH(t) extern const ByteSearch byte_search_##t;
-SJIS_EACH_VECTOR_TARGET(SJIS_DECLARE_SEARCH)
+SJIS_EACH_TARGET(SJIS_DECLARE_SEARCH)
 #undef SJIS_DECLARE_SEARCH
 
 namespace {
 
-const ByteSearch byte_search_portable = byte_search_of<WordVector>();
-
 #define SJIS_SEARCH_ENTRY(t) &byte_search_##t,
-const ByteSearch* const SEARCHES[TARGET_COUNT] = {&byte_search_portable, SJIS_EACH_VECTOR_TARGET(SJIS_SEARCH_ENTRY)};
+const ByteSearch* const SEARCHES[TARGET_COUNT] = {SJIS_EACH_TARGET(SJIS_SEARCH_ENTRY)};
 #undef SJIS_SEARCH_ENTRY
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "targets.h"
 #include "text_stream.h"
 
 #if !defined(SJIS_VERSION)
@@ -13,6 +14,39 @@ namespace {
 
 void write_text(const char* text) {
     write_text_bytes(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+}
+
+// Writes a file name on standard error as the shell reads it back: as it
+// is, or, when it holds a byte below 0x20 or 0x7F, in the $'...' form, so
+// that the note stays one line that can be pasted.
+void write_name(const char* name) {
+    bool plain = true;
+    for (const char* p = name; *p != '\0'; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        plain = plain && b >= 0x20 && b != 0x7F;
+    }
+    if (plain) {
+        write_error_text(name);
+        return;
+    }
+    write_error_text("$'");
+    for (const char* p = name; *p != '\0'; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        char piece[5] = {*p, '\0'};
+        switch (b) {
+        case '\n': write_error_text("\\n"); break;
+        case '\t': write_error_text("\\t"); break;
+        case '\r': write_error_text("\\r"); break;
+        case '\'': write_error_text("\\'"); break;
+        case '\\': write_error_text("\\\\"); break;
+        default:
+            if (b < 0x20 || b == 0x7F) {
+                std::snprintf(piece, sizeof piece, "\\x%02X", b);
+            }
+            write_error_text(piece);
+        }
+    }
+    write_error_text("'");
 }
 
 }  // namespace
@@ -28,6 +62,10 @@ void answer_help_or_version(int argc, const char* const* argv, const char* progr
     if (std::strcmp(argv[1], "--version") == 0) {
         write_text(program);
         write_text(" (sjis-filters) " SJIS_VERSION "\n");
+        char target[256];
+        describe_run_target(target, sizeof target);
+        write_text(target);
+        write_text("\n");
         end_run(0);
     }
 }
@@ -35,9 +73,13 @@ void answer_help_or_version(int argc, const char* const* argv, const char* progr
 void note_file_argument(int argc, const char* const* argv, const char* program, const char* remark) {
     for (int i = 1; i < argc; ++i) {
         if (names_file(argv[i])) {
-            char message[256];
-            std::snprintf(message, sizeof message, "reads standard input only: use %s < %s%s", program, argv[i], remark);
-            write_message(message);
+            start_note();
+            write_error_text("reads standard input only: use ");
+            write_error_text(program);
+            write_error_text(" < ");
+            write_name(argv[i]);
+            write_error_text(remark);
+            end_note();
             return;
         }
     }

@@ -54,6 +54,17 @@ struct Platform {
     void (*exit)(int status);
     // A one-line text for an error code of this platform.
     const char* (*describe_error)(int error);
+    // Files by name, for a program that opens its own: a handle of 3 or
+    // more, or -1 with the platform's error code in `error`. For writing, the
+    // file is made new and must not exist yet.
+    int (*open_file)(const char* name, bool for_write, int* error);
+    // Gives `from` the name `to`, replacing a file of that name; 0, or the
+    // platform's error code.
+    int (*rename_file)(const char* from, const char* to);
+    // Removes a file; 0, or the platform's error code.
+    int (*remove_file)(const char* name);
+    // True when both handles are the same regular (disk) file.
+    bool (*same_file)(int handle, int other);
 };
 
 // The platform the executables run on.

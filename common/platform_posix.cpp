@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,6 +127,33 @@ const char* posix_describe_error(int error) {
     return std::strerror(error);
 }
 
+int posix_open_file(const char* name, bool for_write, int* error) {
+    const int flags = for_write ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+    int handle;
+    do {
+        handle = ::open(name, flags, 0666);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) {
+        *error = errno;
+    }
+    return handle;
+}
+
+int posix_rename_file(const char* from, const char* to) {
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+int posix_remove_file(const char* name) {
+    return ::unlink(name) == 0 ? 0 : errno;
+}
+
+bool posix_same_file(int handle, int other) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(handle, &a) == 0 && ::fstat(other, &b) == 0 && S_ISREG(a.st_mode) && S_ISREG(b.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 constexpr Platform POSIX_PLATFORM{
     .read = posix_read,
     .write = posix_write,
@@ -142,6 +170,10 @@ constexpr Platform POSIX_PLATFORM{
     .catch_interrupt = posix_catch_interrupt,
     .exit = posix_exit,
     .describe_error = posix_describe_error,
+    .open_file = posix_open_file,
+    .rename_file = posix_rename_file,
+    .remove_file = posix_remove_file,
+    .same_file = posix_same_file,
 };
 
 }  // namespace

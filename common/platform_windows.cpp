@@ -12,8 +12,15 @@
 
 namespace {
 
+// The files opened by name: handle 3 is the first of them.
+constexpr int FIRST_FILE = 3;
+HANDLE opened_files[64];
+
 HANDLE handle_of(int handle) {
     static const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    if (handle >= FIRST_FILE) {
+        return opened_files[handle - FIRST_FILE];
+    }
     return GetStdHandle(standard[handle]);
 }
 
@@ -126,6 +133,20 @@ bool windows_input_is_output() {
            position.QuadPart < size.QuadPart;
 }
 
+bool windows_same_file(int handle, int other) {
+    const HANDLE a = handle_of(handle);
+    const HANDLE b = handle_of(other);
+    if (!usable(a) || !usable(b) || GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK) {
+        return false;
+    }
+    unsigned long long a_volume = 0;
+    unsigned long long b_volume = 0;
+    unsigned char a_id[16];
+    unsigned char b_id[16];
+    return file_identity(a, a_volume, a_id) && file_identity(b, b_volume, b_id) && a_volume == b_volume &&
+           std::memcmp(a_id, b_id, sizeof a_id) == 0;
+}
+
 bool windows_names_file(const char* name) {
     const DWORD attributes = GetFileAttributesA(name);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -145,7 +166,38 @@ int windows_close(int handle, bool written) {
     if (!usable(h)) {
         return written ? ERROR_INVALID_HANDLE : 0;
     }
+    if (handle >= FIRST_FILE) {
+        opened_files[handle - FIRST_FILE] = nullptr;
+    }
     return CloseHandle(h) ? 0 : static_cast<int>(GetLastError());
+}
+
+int windows_open_file(const char* name, bool for_write, int* error) {
+    int slot = 0;
+    while (slot < 64 && opened_files[slot] != nullptr) {
+        ++slot;
+    }
+    if (slot == 64) {
+        *error = ERROR_TOO_MANY_OPEN_FILES;
+        return -1;
+    }
+    const HANDLE h = for_write ? CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
+                               : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = static_cast<int>(GetLastError());
+        return -1;
+    }
+    opened_files[slot] = h;
+    return FIRST_FILE + slot;
+}
+
+int windows_rename_file(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : static_cast<int>(GetLastError());
+}
+
+int windows_remove_file(const char* name) {
+    return DeleteFileA(name) ? 0 : static_cast<int>(GetLastError());
 }
 
 // A process started with Ctrl-C ignored inherits that, and its handlers are
@@ -199,6 +251,10 @@ constexpr Platform WINDOWS_PLATFORM{
     .catch_interrupt = windows_catch_interrupt,
     .exit = windows_exit,
     .describe_error = windows_describe_error,
+    .open_file = windows_open_file,
+    .rename_file = windows_rename_file,
+    .remove_file = windows_remove_file,
+    .same_file = windows_same_file,
 };
 
 }  // namespace

@@ -244,6 +244,34 @@ void write_message(const char* what) {
     flush(error_out);
 }
 
+namespace {
+
+// Standard error as it stood before the note began.
+constinit bool failed_before_note = false;
+constinit bool written_before_note = false;
+
+}  // namespace
+
+void start_note() {
+    flush(error_out);
+    failed_before_note = error_out.failed;
+    written_before_note = error_out.written;
+    write_error_text(tool);
+    write_error_text(" : ");
+}
+
+void end_note() {
+    write_error_text("\n");
+    flush(error_out);
+    if (error_out.failed && !failed_before_note) {
+        // Nothing else has failed there: the close finds what it would have
+        // found without the note.
+        error_out.failed = false;
+        error_out.error = 0;
+        error_out.written = written_before_note;
+    }
+}
+
 bool output_is_device() {
     return detail::output.device;
 }

@@ -68,6 +68,15 @@ int write_text_line(const unsigned char* text);
 // a write there failed (the run goes on).
 int write_error_text(const char* text);
 
+// A note on standard error: a line that tells the user something about a
+// run that goes on as it would without it. start_note writes "<Tool> : ",
+// the caller the note's text with write_error_text, and end_note the line
+// end, sending the line at once, however long. A failure writing a note
+// (standard error closed or full) leaves the run's status as it was; every
+// other failure on standard error gives status 1 at end_run.
+void start_note();
+void end_note();
+
 // Writes out and closes standard output, gives back standard input's
 // read-ahead, reports a failed read or write, writes out and closes standard
 // error, and ends the process with the status's low eight bits (1 after a

@@ -17,7 +17,8 @@
 //   shuffle(table, index)       entry index % 16 for each byte, 0 where
 //                               index has its high bit set
 //   byte_masks(bits, window)    the byte masks of 64 bytes from their bits,
-//                               bit i to byte i: the inverse of high_bits()
+//                               bit i to byte i, each byte 0xFF or 0 whole:
+//                               the inverse of high_bits()
 //   Vector16                    the target's type of 16-byte registers with
 //                               the same operations (the type itself where
 //                               LANES is 16)
@@ -26,7 +27,8 @@
 // compare holds and clear where not; its other bits are the target's own. A
 // kernel combines masks only bitwise and reads them only through high_bits().
 // The concepts below hold every target to the interface: a missing or
-// misspelt operation is a compile error, not a fallback.
+// misspelt operation is a compile error that names it, not a fallback; and
+// tests/vector_model.h holds every target's operations to a byte model.
 #pragma once
 
 #include <concepts>
@@ -54,6 +56,7 @@ concept ByteVector = requires(const unsigned char* p, unsigned char* out, typena
     { V::high_bits(window) } -> std::same_as<std::uint64_t>;
 };
 
+// The shuffle's operations, and a type of 16-byte registers that has them.
 template <typename V>
 concept ShuffleVector = ByteVector<V> && V::HAS_SHUFFLE &&
                         requires(const std::uint8_t* t, typename V::reg a, std::uint64_t m,
@@ -61,11 +64,13 @@ concept ShuffleVector = ByteVector<V> && V::HAS_SHUFFLE &&
                             { V::table16(t) } -> std::same_as<typename V::reg>;
                             { V::shuffle(a, a) } -> std::same_as<typename V::reg>;
                             V::byte_masks(m, window);
-                            requires ByteVector<typename V::Vector16> && V::Vector16::LANES == 16 &&
-                                         V::Vector16::HAS_SHUFFLE;
-                        };
+                            typename V::Vector16;
+                        } && ByteVector<typename V::Vector16> && V::Vector16::LANES == 16 && V::Vector16::HAS_SHUFFLE;
 
-// A target's type: one that has the interface, and the shuffle where it says so.
+// A target's type: one that has the interface, and the shuffle where it
+// says so. g++ explains a failed disjunction only at a depth of diagnostics
+// that CMakeLists.txt sets (-fconcepts-diagnostics-depth=3), which names
+// the operation that is missing or misspelt.
 template <typename V>
 concept VectorTarget = ByteVector<V> && (!V::HAS_SHUFFLE || ShuffleVector<V>);
 

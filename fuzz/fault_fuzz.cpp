@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "column_blocks.h"
 #include "converter.h"
 #include "fuzz_support.h"
 #include "memory.h"
 #include "options.h"
 #include "reference.h"
 #include "run_marker.h"
-#include "splitter.h"
 #include "tables.h"
 
 namespace {
@@ -141,6 +141,12 @@ const std::string WRITE_ERROR = "Fuzz : write error: No space left on device\r\n
 const std::string READ_ERROR = "Fuzz : read error: Input/output error\r\n";
 const std::string OUT_OF_MEMORY = "Pipwick : Out of memory, R*L < 55k \r\n";
 
+// The messages of a failed run: the first of the clean run's warnings, then `last`.
+bool warnings_then(const std::string& err, const std::string& warnings, const std::string& last) {
+    return err.size() >= last.size() && err.compare(err.size() - last.size(), last.size(), last) == 0 &&
+           warnings.compare(0, err.size() - last.size(), err, 0, err.size() - last.size()) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -185,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(clean.err == " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n", "the usage message");
         return 0;
     }
-    require(clean.status == 0 && clean.err.empty(), "a clean run ends with status 0 and no message");
+    const std::string warnings = tool.kind == Kind::pipwick ? reference::pipwick_warnings(input, "Fuzz") : "";
+    require(clean.status == 0 && clean.err == warnings, "a clean run ends with status 0 and only pipwick's warnings");
     require(clean.out == model(tool, input), "the clean run matches the model");
 
     const auto inject = [&] {
@@ -206,7 +213,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run faulted = run_with(tool, args, input, inject);
 
     const auto requests = static_cast<std::size_t>(k);
-    if ((fault == FAILED_WRITE || fault == DEVICE_FAILED_WRITE) && requests < clean.out_requests.size()) {
+    // Pipwick's warnings are write requests on standard error among those on
+    // standard output, which the failed write's cases count.
+    if ((fault == FAILED_WRITE || fault == DEVICE_FAILED_WRITE) && !warnings.empty()) {
+        require(faulted.status == clean.status || faulted.status == 1, "a failed write: status 1 where it counts");
+        require(clean.out.compare(0, faulted.out.size(), faulted.out) == 0, "a failed write leaves a prefix");
+    } else if ((fault == FAILED_WRITE || fault == DEVICE_FAILED_WRITE) && requests < clean.out_requests.size()) {
         require(faulted.status == 1 && faulted.err == WRITE_ERROR, "a failed write: status 1 and its message");
         require(faulted.out == joined(clean.out_requests, requests), "a failed write leaves the requests before it");
         require(faulted.out_requests.size() == requests, "nothing is written after a failed write");
@@ -219,7 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(faulted.status == piped.status && faulted.err == piped.err && faulted.out == piped.out,
                 "a failed read: from a file as from a pipe");
         if (k < run_with(tool, args, input, [&] { world.character_device[OUTPUT_HANDLE] = device; }, Feed::pipe).reads) {
-            require(piped.status == 1 && piped.err == READ_ERROR, "a failed read: status 1 and its message");
+            require(piped.status == 1 && warnings_then(piped.err, warnings, READ_ERROR),
+                    "a failed read: status 1 and its message");
             const Run cut = run_with(tool, args, input.substr(0, piped.consumed), [] {}, Feed::pipe);
             require(piped.out == cut.out, "a failed read ends the input where it fell");
         } else {
@@ -228,12 +241,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (fault == FAILED_ALLOCATION && requests < clean.allocation_sizes.size() &&
                ((clean.allocation_sizes[requests] != STREAM_BLOCK && clean.allocation_sizes[requests] != INPUT_SPAN &&
                  clean.allocation_sizes[requests] != OUTPUT_ARENA) ||
-                faulted.err == OUT_OF_MEMORY)) {
+                warnings_then(faulted.err, warnings, OUT_OF_MEMORY))) {
         // A stream buffer takes STREAM_BLOCK bytes (standard input's
         // INPUT_SPAN when it is read ahead), standard output's OUTPUT_ARENA;
         // so may one of pipwick's own blocks.
         require(tool.kind == Kind::pipwick, "only pipwick takes memory of its own");
-        require(faulted.status == 1 && faulted.err == OUT_OF_MEMORY, "out of memory: status 1 and its message");
+        require(faulted.status == 1 && warnings_then(faulted.err, warnings, OUT_OF_MEMORY),
+                "out of memory: status 1 and its message");
         require(clean.out.compare(0, faulted.out.size(), faulted.out) == 0, "out of memory after a prefix");
     } else {
         require(faulted.status == clean.status && faulted.err == clean.err, "no failure: status and messages kept");

@@ -1,14 +1,14 @@
-// Pipwick on any input and options: the output is the model's, each print
-// line writes column_count × (held_count + 1) + 1 lines, and a bad argument
-// gives the usage message before anything is read.
+// Pipwick on any input and options: the output and the warnings are the
+// model's, each print line writes column_count × (held_count + 1) + 1 lines,
+// and a bad argument gives the usage message before anything is read.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "column_blocks.h"
 #include "fuzz_support.h"
 #include "options.h"
 #include "reference.h"
-#include "splitter.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(run.err == " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n", "the usage message");
         return 0;
     }
-    require(run.status == 0 && run.err.empty(), "status 0 and no message");
+    require(run.status == 0 && run.err == reference::pipwick_warnings(input, "Fuzz"),
+            "status 0 and the model's warnings");
     require(run.out == reference::pipwick(input), "pipwick matches the model");
     std::size_t line_ends = 0;
     for (std::size_t i = 0; i + 1 < run.out.size(); ++i) {

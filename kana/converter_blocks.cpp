@@ -4,26 +4,19 @@
 // runs on across a dropped CR.
 #include "ascii_changes.h"
 #include "convert_span.h"
-#include "convert_windows.h"
 #include "converter.h"
 #include "targets.h"
 #include "text_stream.h"
-#include "vector_word.h"
 
 #define SJIS_DECLARE_CONVERT(t) void convert_all_##t(Converter& c);
-SJIS_EACH_VECTOR_TARGET(SJIS_DECLARE_CONVERT)
+SJIS_EACH_TARGET(SJIS_DECLARE_CONVERT)
 #undef SJIS_DECLARE_CONVERT
 
 namespace {
 
-void convert_all_portable(Converter& c) {
-    convert_all<ConvertWindows<WordVector>>(c);
-}
-
 // The converter's kernel on each target, in the order of targets.h.
 #define SJIS_CONVERT_ENTRY(t) convert_all_##t,
-constexpr void (*const CONVERT_ALL[TARGET_COUNT])(Converter&) = {convert_all_portable,
-                                                                  SJIS_EACH_VECTOR_TARGET(SJIS_CONVERT_ENTRY)};
+constexpr void (*const CONVERT_ALL[TARGET_COUNT])(Converter&) = {SJIS_EACH_TARGET(SJIS_CONVERT_ENTRY)};
 #undef SJIS_CONVERT_ENTRY
 
 }  // namespace

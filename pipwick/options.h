@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-#include "splitter_options.h"
+struct SplitterOptions {
+    std::int16_t record_size = 1000;
+    std::int16_t slot_count = 50;
+};
 
 inline constexpr char USAGE_MESSAGE[] = " Pipwick -Rnnnn -Lnn < in-file > out-file \n";
 

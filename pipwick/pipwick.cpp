@@ -1,8 +1,8 @@
 // Pipwick: fixed-column records after a ruler line into centred column blocks.
+#include "column_blocks.h"
 #include "help_version.h"
 #include "options.h"
 #include "record_store.h"
-#include "splitter.h"
 #include "text_stream.h"
 
 namespace {

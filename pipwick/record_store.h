@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "splitter_options.h"
+#include "options.h"
 
 constexpr std::size_t MAX_SLOTS = 60;
 

@@ -54,6 +54,11 @@ def mdoc_unescape(line):
                 out.append("-")
                 i += 2
                 continue
+            if n == "[" and line[i + 2:i + 3] == "u":
+                end = line.index("]", i)
+                out.append(chr(int(line[i + 3:end], 16)))
+                i = end + 1
+                continue
             if n == "(" and i + 3 < len(line):
                 name = line[i + 2:i + 4]
                 out.append({"aq": "'", "dq": '"', "ti": "~", "ha": "^", "rs": "\\"}[name])

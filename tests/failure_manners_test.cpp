@@ -389,6 +389,18 @@ TEST_F(FailureManners, InputFileIsOutputFile) {
         EXPECT_EQ(run_between(tool.path, at_end, ::open(f.c_str(), O_WRONLY | O_APPEND)), 0) << tool.name;
         EXPECT_EQ(read_file(f), text) << tool.name;
     }
+    // The streams are checked before pipwick's arguments: a bad one gets
+    // the refusal alone, and its usage only where the streams pass.
+    const std::string f = dir + "/f";
+    write_file(f, text);
+    EXPECT_EQ(run_between(PIPWICK_PATH, ::open(f.c_str(), O_RDONLY), ::open(f.c_str(), O_WRONLY | O_APPEND), {}, "-X"),
+              1);
+    EXPECT_EQ(read_file(f), text);
+    EXPECT_EQ(err(), "Pipwick : input file is output file\r\n");
+    write_file(f, "");
+    EXPECT_EQ(run_between(PIPWICK_PATH, ::open(f.c_str(), O_RDONLY), ::open(f.c_str(), O_WRONLY | O_APPEND), {}, "-X"),
+              1);
+    EXPECT_EQ(err(), " Pipwick -Rnnnn -Lnn < in-file > out-file \r\n");
 }
 
 // A ruler or a record that a NUL cuts is stored only up to the NUL, however

@@ -20,7 +20,7 @@ bool take_interruption() {
     return !world.interrupted_pending;
 }
 
-Transfer fake_read(int, unsigned char* buffer, std::size_t size) {
+Transfer fake_read(int handle, unsigned char* buffer, std::size_t size) {
     if (take_interruption()) {
         return {Outcome::interrupted, 4, 0};
     }
@@ -33,13 +33,20 @@ Transfer fake_read(int, unsigned char* buffer, std::size_t size) {
     if (k == world.fail_read_at) {
         return {Outcome::failed, world.read_error, 0};
     }
-    std::size_t n = world.input.size() - world.input_position;
+    const std::string* source = &world.input;
+    std::size_t* position = &world.input_position;
+    if (handle >= 3) {
+        OpenedFile& f = world.opened[static_cast<std::size_t>(handle - 3)];
+        source = &world.disk[f.file].bytes;
+        position = &f.position;
+    }
+    std::size_t n = source->size() - *position;
     n = n < size ? n : size;
     if (world.read_limit != 0 && n > world.read_limit) {
         n = world.read_limit;
     }
-    std::memcpy(buffer, world.input.data() + world.input_position, n);
-    world.input_position += n;
+    std::memcpy(buffer, source->data() + *position, n);
+    *position += n;
     return {Outcome::done, 0, n};
 }
 
@@ -61,7 +68,11 @@ Transfer fake_write(int handle, const unsigned char* bytes, std::size_t size) {
     }
     const std::string chunk(reinterpret_cast<const char*>(bytes), n);
     world.write_requests.push_back({handle, chunk});
-    world.written[handle] += chunk;
+    if (handle >= 3) {
+        world.disk[world.opened[static_cast<std::size_t>(handle - 3)].file].bytes += chunk;
+    } else {
+        world.written[handle] += chunk;
+    }
     return {Outcome::done, 0, n};
 }
 
@@ -74,8 +85,69 @@ bool fake_input_is_output() {
 }
 
 int fake_close(int handle, bool) {
+    if (handle >= 3) {
+        world.opened[static_cast<std::size_t>(handle - 3)].open = false;
+        return 0;
+    }
     world.closed[handle] = true;
     return world.close_error[handle];
+}
+
+long find_file(const std::string& name) {
+    for (std::size_t i = 0; i < world.disk.size(); ++i) {
+        if (world.disk[i].exists && world.disk[i].name == name) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+int fake_open_file(const char* name, bool for_write, int* error) {
+    long file = find_file(name);
+    if (name == world.fail_open || (for_write && file >= 0) || (!for_write && file < 0)) {
+        *error = name == world.fail_open ? 13 : for_write ? 17 : 2;  // EACCES, EEXIST, ENOENT
+        return -1;
+    }
+    if (for_write) {
+        world.disk.push_back({name, "", true});
+        file = static_cast<long>(world.disk.size() - 1);
+    }
+    world.opened.push_back({static_cast<std::size_t>(file), 0, for_write, true});
+    return static_cast<int>(world.opened.size() + 2);
+}
+
+int fake_rename_file(const char* from, const char* to) {
+    if (world.rename_error != 0) {
+        return world.rename_error;
+    }
+    const long source = find_file(from);
+    if (source < 0) {
+        return 2;
+    }
+    const long target = find_file(to);
+    if (target >= 0) {
+        world.disk[static_cast<std::size_t>(target)].exists = false;
+    }
+    world.disk[static_cast<std::size_t>(source)].name = to;
+    return 0;
+}
+
+int fake_remove_file(const char* name) {
+    const long file = find_file(name);
+    if (file < 0) {
+        return 2;
+    }
+    world.disk[static_cast<std::size_t>(file)].exists = false;
+    return 0;
+}
+
+bool fake_same_file(int handle, int other) {
+    if (handle >= 3 && other >= 3) {
+        return world.opened[static_cast<std::size_t>(handle - 3)].file ==
+               world.opened[static_cast<std::size_t>(other - 3)].file;
+    }
+    return (other == OUTPUT_HANDLE && handle == world.same_as_output) ||
+           (handle == OUTPUT_HANDLE && other == world.same_as_output);
 }
 
 bool fake_is_character_device(int handle) {
@@ -160,6 +232,10 @@ constexpr Platform FAKE_PLATFORM{
     .catch_interrupt = fake_catch_interrupt,
     .exit = fake_exit,
     .describe_error = fake_describe_error,
+    .open_file = fake_open_file,
+    .rename_file = fake_rename_file,
+    .remove_file = fake_remove_file,
+    .same_file = fake_same_file,
 };
 
 }  // namespace
@@ -170,6 +246,19 @@ void reset_world(const std::string& input) {
     }
     world = FakeWorld{};
     world.input = input;
+}
+
+FakeFile& fake_file(const std::string& name) {
+    const long file = find_file(name);
+    if (file >= 0) {
+        return world.disk[static_cast<std::size_t>(file)];
+    }
+    world.disk.push_back({name, "", true});
+    return world.disk.back();
+}
+
+bool fake_file_exists(const std::string& name) {
+    return find_file(name) >= 0;
 }
 
 const Platform& fake_platform() {

@@ -13,6 +13,20 @@ struct WriteRequest {
     std::string bytes;
 };
 
+// A file of the fake world, by name; handles 3 and on are opened files.
+struct FakeFile {
+    std::string name;
+    std::string bytes;
+    bool exists = true;
+};
+
+struct OpenedFile {
+    std::size_t file;      // index in FakeWorld::disk
+    std::size_t position;  // of the next read
+    bool for_write;
+    bool open;
+};
+
 struct FakeWorld {
     std::string input;
     std::size_t input_position = 0;
@@ -33,6 +47,10 @@ struct FakeWorld {
     bool null_device[3] = {false, false, false};  // a character device written in blocks
     std::vector<std::string> files;  // the names that name existing files
     bool regular_file[3] = {true, false, false};  // standard input is read ahead
+    std::vector<FakeFile> disk;      // files that open_file finds or makes
+    std::string fail_open;           // opening this name fails (EACCES)
+    int rename_error = 0;            // what renaming returns
+    long same_as_output = -1;        // this handle is the same file as standard output
 
     long reads = 0;
     long writes = 0;
@@ -47,7 +65,13 @@ struct FakeWorld {
     bool closed[3] = {false, false, false};
     std::vector<void*> blocks;
     std::vector<std::size_t> allocation_sizes;  // of each allocation, failed ones included
+    std::vector<OpenedFile> opened;  // handle 3 + i
 };
+
+// The fake disk's file of that name, made if need be.
+FakeFile& fake_file(const std::string& name);
+// Whether the fake disk holds a file of that name.
+bool fake_file_exists(const std::string& name);
 
 extern FakeWorld world;
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "column_blocks.h"
 #include "converter.h"
 #include "fake_platform.h"
 #include "options.h"
 #include "run_marker.h"
-#include "splitter.h"
 #include "tables.h"
 #include "targets.h"
 

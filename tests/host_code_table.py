@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""host_code_table.py WIMBREL README: every printable ASCII byte, in
+"""host_code_table.py WIMBREL DOCUMENT: every printable ASCII byte, in
 a line of its own behind a '0' (so that '#' and '@' begin no control line), through wimbrel and iconv's katakana host
 code page (IBM930), read back as a Latin host reads it (IBM1047 and IBM037);
-the README's table of the bytes that do not arrive as written must be
+the document's table of the bytes that do not arrive as written must be
 exactly the table made here, and its count of those that do the count made
 here. Exits 77 (skipped) where iconv lacks one of the code pages."""
 import subprocess
@@ -21,7 +21,7 @@ def cell(text):
 
 
 def main():
-    wimbrel, readme = sys.argv[1], sys.argv[2]
+    wimbrel, document = sys.argv[1], sys.argv[2]
     listed = subprocess.run(["iconv", "-l"], capture_output=True, text=True).stdout
     missing = [p for p in PAGES if p + "//" not in listed.split()]
     if missing:
@@ -61,12 +61,12 @@ def main():
     if any(a == bytes([k]) or c.isascii() for a, k, c in zip(after, moved, after_shown)):
         print("a moved katakana code reaches an ASCII character: " + "".join(after_shown))
         failed = True
-    text = open(readme, encoding="utf-8").read()
+    text = open(document, encoding="utf-8").read()
     if table not in text:
-        print("the README's table is not the table made here:\n" + table)
+        print("the document's table is not the table made here:\n" + table)
         failed = True
     if count not in text:
-        print("the README does not say: " + count)
+        print("the document does not say: " + count)
         failed = True
     return 1 if failed else 0
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""host_recipe.py BINDIR SOURCE: the exchange recipe of SOURCE/README.md (the
+"""host_recipe.py BINDIR SOURCE: the exchange recipe of SOURCE/docs/host-recipe.md (the
 commands of its section "Records that keep their columns", as they are shown
 there) run on the bundled sample/memo.txt, for both Japanese host code pages,
 IBM930 and IBM939:
@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from examples import examples, markdown_blocks  # noqa: E402
 
 PAGES = ("IBM930", "IBM939")
-SECTION = "### Records that keep their columns"
+SECTION = "## Records that keep their columns"
 
 
 def recipe(readme):
@@ -104,7 +104,7 @@ def main():
     if missing:
         print("iconv lacks " + ", ".join(missing) + ": skipped")
         return 77
-    make, send, back_text, back_records = recipe(os.path.join(source, "README.md"))
+    make, send, back_text, back_records = recipe(os.path.join(source, "docs", "host-recipe.md"))
     memo = open(os.path.join(source, "sample", "memo.txt"), "rb").read()
     # The sample holds what it is there for.
     wanted = "― ¢ £ ¬ № ～ － ㈱ ｼﾞｮｳｷ".split() + ["\r\n\r\n"]

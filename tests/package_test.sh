@@ -2,8 +2,9 @@
 # package_test.sh BUILD SOURCE ARCH MAINTAINER [EMULATOR...]: builds the
 # Debian package in a temporary folder, checks its metadata (the
 # architecture ARCH and the maintainer the build was given among it), unpacks
-# it, checks its documents (the copyright file as the one licence, and every
-# sample that the README names, in examples/) and runs the unpacked tools
+# it, checks its documents (the copyright file as the one licence, both READMEs,
+# docs/, the English README at most 15 KB, every sample that the README names
+# in examples/, every page where man finds it in both languages) and runs the unpacked tools
 # (under EMULATOR when given) on the bundled sample, byte for byte.
 set -eu
 build=$1 source=$2 arch=$3 maintainer=$4
@@ -25,15 +26,26 @@ if command -v lintian >/dev/null 2>&1; then
 fi
 dpkg-deb -x "$deb" "$tmp/root"
 doc=$tmp/root/usr/share/doc/sjis-filters
-for file in copyright changelog.gz README.md; do
+for file in copyright changelog.gz README.md README.ja.md docs/decisions.md docs/host-recipe.md; do
   [ -f "$doc/$file" ] || { echo "no $file"; exit 1; }
 done
 if ls "$doc" | grep -i 'licen[cs]e'; then echo "a second copy of the licence"; exit 1; fi
+# The README is the user's page: at most 15 KB.
+size=$(wc -c < "$doc/README.md")
+[ "$size" -le 15000 ] || { echo "README.md is $size bytes, more than 15 KB"; exit 1; }
 for sample in $(grep -o 'sample/[A-Za-z0-9_.-]*\.txt' "$doc/README.md" | sort -u); do
   cmp "$doc/examples/${sample#sample/}" "$source/$sample" || { echo "not in examples/: $sample"; exit 1; }
 done
-for page in wimbrel tavagar pipwick burnetto; do
-  [ -f "$tmp/root/usr/share/man/man1/$page.1.gz" ] || { echo "no page $page.1.gz"; exit 1; }
+# Every page in both languages, where man finds it: the Japanese one for
+# a Japanese locale.
+for source_page in "$source"/man/*.1; do
+  page=$(basename "$source_page" .1)
+  for lang in C ja; do
+    folder=man1; [ "$lang" = C ] || folder=$lang/man1
+    found=$(MANPATH="$tmp/root/usr/share/man" man -L "$lang" -w "$page" 2>&1) || true
+    [ "$found" = "$tmp/root/usr/share/man/$folder/$page.1.gz" ] ||
+      { echo "man -L $lang finds no page $page in the package: $found"; exit 1; }
+  done
 done
 sh "$(dirname "$0")/run_sample.sh" "$tmp/root/usr/bin" "" "$source" "$tmp" "$@"
 echo "package $(basename "$deb") passes"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "column_blocks.h"
 #include "fake_platform.h"
 #include "options.h"
 #include "program_runner.h"
 #include "reference.h"
-#include "splitter.h"
 
 using namespace std::string_literals;
 
@@ -171,6 +171,45 @@ TEST(Memory, ABigRecordIsHeldInAboutItsOwnSize) {
     }
 }
 
+// Many short records behind one ruler, more than the slots: each takes a
+// block of about its own size, not a page or a growth step.
+TEST(Memory, ShortRecordsTakeAboutTheirOwnSize) {
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer's or the emulator's memory would be measured";
+#endif
+    constexpr std::size_t RECORDS = 200000;
+    std::string input = "@ab,cd\r\n";
+    for (std::size_t i = 0; i < RECORDS; ++i) {
+        input += "K" + std::to_string(1000000 + i) + " short record\r\n";
+    }
+    ProgramOptions options;
+    options.measure_memory = true;
+    const ProgramRun small = run_program(PIPWICK, {}, "@ab,cd\r\nK1 ab\r\n", options);
+    const ProgramRun run = run_program(PIPWICK, {}, input, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 2 + RECORDS * (66 + 3 + 2));
+    // 21 bytes of text a record, its block, the block's header and its slot.
+    EXPECT_LE(run.max_rss_kib, small.max_rss_kib + static_cast<long>(RECORDS * 100 / 1024))
+        << "peak resident memory in KiB";
+}
+
+// A record one byte too long for a block of a power of two times the first
+// piece's 4098 bytes: its block grows by a sixteenth at a time, so the
+// record fits an address space an eighth above its size, where doubling
+// would reserve twice the record.
+TEST(Memory, ABigRecordFitsAnAddressSpaceNearItsSize) {
+#if defined(SJIS_SANITIZED) || defined(SJIS_EMULATED)
+    GTEST_SKIP() << "the sanitizer or the emulator cannot start under a limit on the address space";
+#endif
+    constexpr std::size_t RECORD = 4098u << 14;  // 64 MiB and a little
+    const std::string input = "@ab,cd\r\nK1 " + std::string(RECORD - 3, 'x') + "\r\n#\r\n";
+    ProgramOptions options;
+    options.address_space_limit = RECORD + RECORD / 8 + (8u << 20);
+    const ProgramRun run = run_program(PIPWICK, {}, input, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "\r\n" + spaces(66) + "K1 \r\n\r\n" + spaces(66) + "xx\r\n\r\n");
+}
+
 const std::string WORKED_INPUT = "Stock list\r\n@---,----,--\r\nK001 PEAR 12\r\nK002 FIG\r\n#\r\nend\r\n";
 
 std::string worked_blocks() {
@@ -279,7 +318,86 @@ TEST(Splitter, RandomInputsMatchTheModel) {
         }
         const FakeRun run = split(input, {"-L3", "-R4"});
         ASSERT_EQ(run.out, reference::pipwick(input)) << hex(input, 400);
+        ASSERT_EQ(run.err, reference::pipwick_warnings(input)) << hex(input, 400);
     }
+}
+
+// A ruler comma on a double-byte character of a record: one warning per
+// ruler, naming the first such record's line and the comma's column; the
+// output is the rules' as ever, and the status 0.
+struct WarningCase {
+    const char* name;
+    std::string in;
+    std::string err;
+};
+
+std::string split_warning(int line, int column) {
+    return "Pipwick : line " + std::to_string(line) + ", column " + std::to_string(column) +
+           ": a ruler comma falls on a double-byte character\r\n";
+}
+
+const WarningCase WARNING_CASES[] = {
+    {"on a lead byte", "@---,--\nK001\x82\xa0x\n#\n", split_warning(2, 5)},
+    {"on a second byte", "@---,--\nK00\x82\xa0x\n#\n", split_warning(2, 5)},
+    {"on a second byte of lead value", "@---,--\nKKK\x82\x82x\n", split_warning(2, 5)},
+    {"on no double-byte character", "@---,--\nK0\x82\xa0x\x82\xa0\n#\n", ""},
+    {"half-width katakana are single bytes", "@---,--\n\xb1\xb2\xb3\xb4\xb5\xb6\n", ""},
+    // Bytes 1 to 4 are two pairs, so byte 5 is a single one, lead value before it or not.
+    {"pairs run from the record's start", "@----,-\nK\x82\x82\x82\x82x\n", ""},
+    {"a lead byte that ends the text", "@---,--\nKKKK\x82\nKKK\x82\n", split_warning(2, 5)},
+    {"a comma behind the text's end", "@---,--\nKKK\x82\nKKK\x82\0\xa0\n"s, ""},
+    {"one warning however many records", "@-,-,-\nabcd\n\x82\xa0\x82\xa0\n\x82\xa0\x82\xa0\nx\x82\xa0\n#\n",
+     split_warning(3, 3)},
+    {"a comma behind one on a single byte", "@-,-,-\nabc\x82\xa0\n", split_warning(2, 5)},
+    {"the first of two commas that fall on one", "@-,-,-\na\x82\xa0\x82\xa0\n", split_warning(2, 3)},
+    {"each ruler warns once", "@-,-\nK\x82\xa0\n#\nK\x82\xa0\n@-,-\nK\x82\xa0\n",
+     split_warning(2, 3) + split_warning(6, 3)},
+    {"lines counted through passed text", "one\r\ntwo\nthree\x82\xa0\r\n\r\n\n@-,-\nok\nK\x82\xa0\n",
+     split_warning(8, 3)},
+    {"a ruler's own pairs do not count", "@\x82\xa0,\x82\xa0\nabcdef\n", ""},
+};
+
+TEST(RulerWarning, Cases) {
+    for (const WarningCase& c : WARNING_CASES) {
+        const FakeRun run = split(c.in);
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_EQ(run.err, reference::pipwick_warnings(c.in)) << c.name;
+        EXPECT_EQ(run.out, reference::pipwick(c.in)) << c.name;
+    }
+}
+
+// The issue's garbled column, by the program itself: a file and a pipe on
+// standard input give the same output, the one warning and status 0.
+TEST(RulerWarning, ProgramFromAFileAndAPipe) {
+    const std::string input = "Price list\r\n@---,----,--\r\nK001\x83L\x83\x83\x83s\x83^\x83\x8b\r\nK002 FIG\r\n#\r\n";
+    const std::string expected = "Price list\r\n\r\n" + spaces(66) + "K001\r\n" + spaces(66) + "K002\r\n\r\n" +
+                                 spaces(65) + "L\x83\x83\x83\r\n" + spaces(65) + "FIG\r\n\r\n" + spaces(66) +
+                                 "\x83^\r\n" + spaces(66) + "\r\n\r\n";
+    for (const Feed feed : {Feed::file, Feed::pipe}) {
+        ProgramOptions options;
+        options.feed = feed;
+        const ProgramRun run = run_program(PIPWICK, {}, input, options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected) << hex(run.out, 400);
+        EXPECT_EQ(run.err, "Pipwick : line 3, column 5: a ruler comma falls on a double-byte character\r\n");
+    }
+}
+
+// The warning is a message like any other: a failed write of it on
+// standard error gives status 1, and the output is whole.
+TEST(RulerWarning, AFailedWriteOfItGivesStatusOne) {
+    const std::string input = "@-,-\nK\x82\xa0\n#\n";
+    reset_world(input);
+    world.fail_write_at = 0;  // standard error's, in front of standard output's one block
+    const char* args[] = {"pipwick"};
+    const int status = run_fake("Pipwick", [&] {
+        Splitter s = new_splitter(allocate_store(parse_options(1, args)));
+        process_lines(s);
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(world.written[OUTPUT_HANDLE], reference::pipwick(input));
+    EXPECT_EQ(world.written[ERROR_HANDLE], "");
 }
 
 // Pass-through text read in pieces of every size, so that each line and each
@@ -288,7 +406,8 @@ TEST(Splitter, RandomInputsMatchTheModel) {
 // pieces, a Ctrl-Z, a last line without its line end. The lines end in CR
 // LF, or in bare line feeds, and some are longer than the search's vectors.
 TEST(Splitter, PassThroughTextInPiecesOfEverySize) {
-    const std::string inserts[] = {""s, "\0"s, "\r", "\n", "\n@ab,c\r\nK1 x\r\n#\r\n", "\n#", "\x1a" "rest", "\t"};
+    const std::string inserts[] = {""s, "\0"s, "\r", "\n", "\n@ab,c\r\nK1 x\r\n#\r\n", "\n#", "\x1a" "rest", "\t",
+                                   "\n@ab,c\r\nK1\x82\xa0\r\n#\r\n"};
     for (const std::string line_end : {"\r\n", "\n"}) {
         std::string text;
         for (int i = 0; text.size() < 300; ++i) {
@@ -307,6 +426,8 @@ TEST(Splitter, PassThroughTextInPiecesOfEverySize) {
                         process_lines(s);
                     });
                     ASSERT_EQ(world.written[OUTPUT_HANDLE], expected)
+                        << hex(insert) << " at " << at << " limit " << limit << " line end " << hex(line_end);
+                    ASSERT_EQ(world.written[ERROR_HANDLE], reference::pipwick_warnings(input))
                         << hex(insert) << " at " << at << " limit " << limit << " line end " << hex(line_end);
                 }
             }

@@ -71,7 +71,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     const std::string dir = make_temp_dir();
     const std::string in_path = options.stdin_path.empty() ? dir + "/in" : options.stdin_path;
     const std::string out_path = options.stdout_path.empty() ? dir + "/out" : options.stdout_path;
-    const std::string err_path = dir + "/err";
+    const std::string err_path = options.stderr_path.empty() ? dir + "/err" : options.stderr_path;
     if (options.stdin_path.empty() && options.feed == Feed::file) {
         write_file(in_path, input);
     }
@@ -135,6 +135,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         if (options.close_stdout) {
             ::close(1);
         }
+        if (options.close_stderr) {
+            ::close(2);
+        }
         if (options.address_space_limit != 0) {
             const rlimit limit{options.address_space_limit, options.address_space_limit};
             ::setrlimit(RLIMIT_AS, &limit);
@@ -166,10 +169,10 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     ProgramRun run{};
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     run.out = options.stdout_path.empty() ? read_file(out_path) : "";
-    run.err = read_file(err_path);
+    run.err = options.stderr_path.empty() ? read_file(err_path) : "";
     run.max_rss_kib = options.measure_memory ? std::atol(read_file(report_path).c_str()) : 0;
     std::remove(report_path.c_str());
-    std::remove(err_path.c_str());
+    std::remove((dir + "/err").c_str());
     std::remove((dir + "/in").c_str());
     std::remove((dir + "/out").c_str());
     ::rmdir(dir.c_str());

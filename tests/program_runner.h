@@ -11,11 +11,13 @@ struct ProgramOptions {
     Feed feed = Feed::file;
     std::string stdin_path;       // read this file or directory instead of the input
     std::string stdout_path;      // write here instead of a fresh file
+    std::string stderr_path;      // write standard error here instead of a fresh file
     unsigned long long address_space_limit = 0;  // bytes; 0: none
     unsigned long long stack_limit = 0;          // bytes; 0: none
     bool measure_memory = false;  // fill ProgramRun::max_rss_kib
     bool close_stdin = false;     // run with standard input closed
     bool close_stdout = false;    // run with standard output closed
+    bool close_stderr = false;    // run with standard error closed
     bool reader_gone = false;     // standard output a pipe whose reader has gone
 };
 

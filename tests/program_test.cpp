@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,7 +160,12 @@ TEST(Programs, HelpAndVersionAloneAnswerWithoutReading) {
                 EXPECT_EQ(out.rfind("Usage: "s + name + " ", 0), 0u) << out;
                 EXPECT_NE(out.find("--version  the version\r\n"), std::string::npos) << out;
             } else {
-                EXPECT_EQ(out, name + " (sjis-filters) "s + SJIS_VERSION + "\r\n");
+                // The version, then the target the run takes among the build's.
+                const std::string first = name + " (sjis-filters) "s + SJIS_VERSION + "\r\n";
+                EXPECT_EQ(out.substr(0, first.size()), first) << out;
+                EXPECT_EQ(out.find("target ", first.size()), first.size()) << out;
+                EXPECT_NE(out.find(" (this build has portable"), std::string::npos) << out;
+                EXPECT_EQ(out.find("\r\n", first.size()), out.size() - 2) << out;
             }
         }
     }
@@ -226,6 +233,118 @@ TEST(Programs, AFileNamedAsAnArgumentIsTold) {
         }
     }
     EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// The note names the file whole, however long, on one line that the shell
+// reads back as the name: a name with a byte below 0x20 or 0x7F in the
+// $'...' form, any other as it is; burnetto's remark always ends it.
+TEST(Programs, TheNoteShowsTheNameWholeOnOneLine) {
+    const std::string dir = make_temp_dir();
+    const std::string deep = dir + "/" + std::string(200, 'd');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    struct Name {
+        std::string path;
+        std::string shown;
+    };
+    const Name names[] = {
+        {deep + "/" + std::string(200, 'n') + ".txt", deep + "/" + std::string(200, 'n') + ".txt"},
+        {dir + "/line\nfeed.txt", "$'" + dir + "/line\\nfeed.txt'"},
+        {dir + "/tab\tcr\r.txt", "$'" + dir + "/tab\\tcr\\r.txt'"},
+        {dir + "/\x01\x1f\x7f.txt", "$'" + dir + "/\\x01\\x1F\\x7F.txt'"},
+        {dir + "/it's\\\n.txt", "$'" + dir + "/it\\'s\\\\\\n.txt'"},
+        {dir + "/it's \x83\x81\x83\x82.txt", dir + "/it's \x83\x81\x83\x82.txt"},
+    };
+    for (const Name& name : names) {
+        write_file(name.path, "kiwi\r\n");
+        const std::pair<const std::string*, std::string> tools[] = {
+            {&WIMBREL, "Wimbrel : reads standard input only: use wimbrel < " + name.shown + "\r\n"},
+            {&BURNETTO, "Burnetto : reads standard input only: use burnetto < " + name.shown +
+                            " (an argument only chooses the $ marker)\r\n"}};
+        for (const auto& [program, note] : tools) {
+            const ProgramRun run = run_program(*program, {name.path}, "kiwi\r\n");
+            EXPECT_EQ(run.status, 0) << hex(name.path);
+            EXPECT_EQ(run.err, note) << hex(run.err, 600);
+        }
+        if (name.shown[0] == '$') {
+            // Pasted, the shown name is the name.
+            const std::string pasted = make_temp_dir() + "/pasted";
+            const std::string command = "bash -c 'printf %s \"$1\" > " + pasted + "' - " + name.shown;
+            const std::string script = dir + "/paste.sh";
+            write_file(script, command + "\n");
+            EXPECT_EQ(std::system(("bash " + script).c_str()), 0);
+            EXPECT_EQ(read_file(pasted), name.path) << name.shown;
+            EXPECT_EQ(std::system(("rm -rf \"$(dirname " + pasted + ")\"").c_str()), 0);
+        }
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// `wimbrel memo.txt < memo.txt > out 2>&-`: a note that cannot be written
+// (standard error closed, or full) leaves the run's status as it was, 0.
+// Any other failure there still gives status 1, as pipwick's warning shows.
+TEST(Programs, ANoteThatCannotBeWrittenLeavesTheStatus) {
+    const std::string dir = make_temp_dir();
+    const std::string memo = dir + "/memo.txt";
+    const std::string input = "kiwi \x82\xa0\r\n";
+    write_file(memo, input);
+    const std::string warned = "@-,-\r\nK\x82\xa0\r\n#\r\n";
+    for (const bool closed : {true, false}) {
+        ProgramOptions options;
+        options.stdin_path = memo;
+        options.close_stderr = closed;
+        options.stderr_path = closed ? "" : "/dev/full";
+        const char* how = closed ? "standard error closed" : "standard error full";
+        for (const std::string* program : {&WIMBREL, &TAVAGAR, &BURNETTO}) {
+            // burnetto's argument chooses the $ marker, as any argument does.
+            const std::vector<std::string> plain_args = program == &BURNETTO ? std::vector<std::string>{"x"}
+                                                                              : std::vector<std::string>{};
+            const ProgramRun plain = run_program(*program, plain_args, input);
+            const ProgramRun run = run_program(*program, {memo}, input, options);
+            EXPECT_EQ(run.status, 0) << *program << ", " << how;
+            EXPECT_EQ(run.out, plain.out) << *program << ", " << how;
+        }
+        options.stdin_path.clear();
+        const ProgramRun run = run_program(PIPWICK, {}, warned, options);
+        EXPECT_EQ(run.status, 1) << "pipwick's warning, " << how;
+        EXPECT_EQ(run.out, reference::pipwick(warned)) << how;
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// SJIS_TARGET naming no target that runs here gets one line on standard
+// error, and the run goes on with the widest, byte for byte as without it;
+// a target that runs, or an empty name, gets no line.
+TEST(Programs, ATargetThatDoesNotRunIsNamedAndTheWidestRuns) {
+    const std::string input = "kiwi \x82\xa0 [x]\r\n#\r\nab\x81\r\n\ncd"s + std::string(300, 'e') + "\r\n";
+    const struct {
+        const char* name;
+        bool told;
+    } cases[] = {{"nonesuch", true}, {"portable", false}, {"", false}};
+    for (const auto& tool : BUILT_TOOLS) {
+        for (const Feed feed : {Feed::file, Feed::pipe}) {
+            ProgramOptions options;
+            options.feed = feed;
+            unsetenv("SJIS_TARGET");
+            const ProgramRun widest = run_program(tool.path, {}, input, options);
+            for (const auto& c : cases) {
+                setenv("SJIS_TARGET", c.name, 1);
+                const ProgramRun run = run_program(tool.path, {}, input, options);
+                unsetenv("SJIS_TARGET");
+                EXPECT_EQ(run.status, widest.status) << tool.name << " " << c.name;
+                EXPECT_EQ(run.out, widest.out) << tool.name << " " << c.name;
+                if (!c.told) {
+                    EXPECT_EQ(run.err, widest.err) << tool.name << " " << c.name;
+                    continue;
+                }
+                const std::string head = tool.name + " : SJIS_TARGET="s + c.name +
+                                         " is no target this build and processor run (portable";
+                EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+                EXPECT_EQ(run.err.find("\r\n"), run.err.size() - 2) << run.err;
+                EXPECT_NE(run.err.find("): "), std::string::npos) << run.err;
+                EXPECT_EQ(run.err.substr(run.err.size() - 7), " runs\r\n") << run.err;
+            }
+        }
+    }
 }
 
 TEST(Programs, WimbrelThenTavagarRestoresEveryLowerCaseLetter) {

@@ -162,4 +162,52 @@ inline std::string pipwick(const std::string& raw) {
     return out;
 }
 
+// What pipwick writes on standard error: for each ruler, the first record
+// behind it on whose double-byte character (lead or second byte) a comma
+// falls, by its line and the comma's column, both from 1; the messages
+// headed by `tool`.
+inline std::string pipwick_warnings(const std::string& raw, const std::string& tool = "Pipwick") {
+    std::string err;
+    bool ruler_mode = false;
+    bool warned = false;
+    std::vector<std::size_t> commas;
+    std::size_t number = 0;
+    for (const std::string& whole : lines(raw)) {
+        ++number;
+        const std::string line = text_of(whole);
+        const char first = whole.empty() ? '\0' : whole[0];
+        if (first == '@') {
+            ruler_mode = true;
+            warned = false;
+            commas.clear();
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == ',') {
+                    commas.push_back(i);
+                }
+            }
+        } else if (first == '#') {
+            ruler_mode = false;
+        } else if (ruler_mode && !warned) {
+            std::vector<bool> double_byte(line.size(), false);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (lead(static_cast<unsigned char>(line[i]))) {
+                    double_byte[i] = true;
+                    if (i + 1 < line.size()) {
+                        double_byte[++i] = true;
+                    }
+                }
+            }
+            for (const std::size_t c : commas) {
+                if (c < line.size() && double_byte[c]) {
+                    err += tool + " : line " + std::to_string(number) + ", column " + std::to_string(c + 1) +
+                           ": a ruler comma falls on a double-byte character\r\n";
+                    warned = true;
+                    break;
+                }
+            }
+        }
+    }
+    return err;
+}
+
 }  // namespace reference

@@ -364,6 +364,24 @@ TEST(EndRun, ClosesTheOutputAndReportsAFailedClose) {
     EXPECT_TRUE(world.closed[OUTPUT_HANDLE] && world.closed[ERROR_HANDLE]);
 }
 
+// A failed close of standard output is a failed write: nothing of standard
+// input is given back, so a file there stays where the reading stopped,
+// not behind the Ctrl-Z that ended the input.
+TEST(EndRun, AFailedCloseGivesNothingBack) {
+    for (const int close_error : {0, 5}) {
+        reset_world("abc\r\n\x1a" + std::string(100, 'z'));
+        world.close_error[OUTPUT_HANDLE] = close_error;
+        const int status = run_fake("T", [] {
+            for (int b = read_text_byte(); b >= 0; b = read_text_byte()) {
+                write_text_byte(b);
+            }
+        });
+        EXPECT_EQ(status, close_error == 0 ? 0 : 1);
+        EXPECT_EQ(world.written[OUTPUT_HANDLE], "abc\r\n");
+        EXPECT_EQ(world.moved_back, close_error == 0 ? 100u : 0u) << close_error;
+    }
+}
+
 TEST(EndRun, AMessageKeepsItsLineEndWhateverTheReason) {
     for (std::size_t length : {200u, 240u, 300u}) {
         reset_world();

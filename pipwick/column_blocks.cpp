@@ -1,12 +1,12 @@
-#include "splitter.h"
+#include "column_blocks.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "block_driver.h"
-#include "byte_search.h"
-#include "dos_lines.h"
 #include "line_pieces.h"
 #include "memory.h"
+#include "pass_through.h"
+#include "sjis.h"
 #include "text_stream.h"
 
 namespace {
@@ -40,8 +40,9 @@ void write_empty_line() {
     write_text_byte('\n');
 }
 
-// Reads the rest of the line whose first piece is in `line`, doubling the
-// buffer as its text needs; behind a NUL the line is read past in fixed memory.
+// Reads the rest of the line whose first piece is in `line`, growing the
+// buffer as its text needs (grown_size); behind a NUL the line is read past
+// in fixed memory.
 void read_whole_line(LineBuffer& line, LinePiece piece) {
     std::size_t stored = piece.length;
     line.length = std::strlen(reinterpret_cast<const char*>(line.bytes));
@@ -52,7 +53,7 @@ void read_whole_line(LineBuffer& line, LinePiece piece) {
             break;
         }
         if (line.size - stored < 2) {
-            const std::size_t size = line.size * 2;
+            const std::size_t size = grown_size(line.size, stored + 2);
             line.bytes = static_cast<unsigned char*>(grow_or_end(line.bytes, size));
             line.size = size;
         }
@@ -74,106 +75,36 @@ void add_column(ColumnState& c, std::size_t position) {
     c.column_pos[c.column_count++] = position;
 }
 
-// Where the pass-through's output is built when standard output has no
-// buffer (no memory for one): each input byte gives at most two output
-// bytes, a bare line feed its CR LF, and the copy writes no further than
-// the bytes it searched. Static, so that a small stack holds the
-// run as well as a large one.
-constinit unsigned char spare_output[2 * INPUT_SPAN + 64];
-
-// One span of the pass-through, from a line start, or from inside a line
-// (`inside_line`): lines that end in CR LF go out straight from the input
-// buffer; where COPYING (from a bare line feed on, which the span then
-// begins with), every line is copied as it is searched, each line end
-// written as CR LF. A bare line feed met when not copying ends the span in
-// front of it, `bare_lf` set, so that the next span copies.
-template <bool COPYING>
-BlockResult pass_span(const ByteSearch& search, const unsigned char* p, std::size_t n, unsigned char* out,
-                      bool& inside_line, bool& bare_lf) {
-    std::size_t i = 0;  // where the line, or the rest of it, begins
-    unsigned char* o = out;
-    if constexpr (COPYING) {
-        *o++ = '\r';
-        *o++ = '\n';
-        i = 1;
-        bare_lf = false;
+// The first comma of the ruler that falls on a double-byte character of a
+// record's `length` bytes of text, on its lead byte or on its second: its
+// number, or column_count when none does. The pairs are the text's from its
+// first byte on; a lead byte that ends the text has no second byte there.
+//
+// A byte behind one that has no lead byte's value begins a character, so
+// the pairs in front of a comma are read back only to there: the bytes from
+// it up to the comma all have a lead byte's value and pair off from it. A
+// comma that falls on a single byte is such a byte for the next comma.
+std::size_t comma_on_double_byte(const ColumnState& c, const unsigned char* text, std::size_t length) {
+    std::size_t from = 0;  // a character begins here
+    for (std::size_t k = 0; k < c.column_count && c.column_pos[k] < length; ++k) {
+        const std::size_t at = c.column_pos[k];
+        std::size_t start = at;
+        while (start > from && is_sjis_lead(text[start - 1])) {
+            --start;
+        }
+        if ((at - start) % 2 != 0 || is_sjis_lead(text[at])) {
+            return k;
+        }
+        from = at + 1;
     }
-    // The bytes up to `end` put out (all of them copied by then), and the
-    // span left there.
-    auto done = [&](std::size_t end, BlockResult::End how) {
-        if constexpr (!COPYING) {
-            return BlockResult{end, end, how, p};
-        } else {
-            return BlockResult{end, static_cast<std::size_t>(o - out), how};
-        }
-    };
-    for (;;) {
-        if (!inside_line) {
-            if (i == n) {
-                return done(n, BlockResult::more);
-            }
-            if (starts_control_line(p[i])) {
-                return done(i, BlockResult::stop);
-            }
-        }
-        std::size_t j;
-        if constexpr (COPYING) {
-            j = i + search.copy_to_control_byte(p + i, n - i, o);
-            o += j - i;
-        } else {
-            j = i + search.find_control_byte(p + i, n - i);
-        }
-        if (j == n) {
-            inside_line = inside_line || j > i;
-            return done(n, BlockResult::more);
-        }
-        if (is_cr_lf(p, j, n)) {
-            if constexpr (COPYING) {
-                *o++ = '\r';
-                *o++ = '\n';
-            }
-            i = j + 2;
-            inside_line = false;
-            continue;
-        }
-        if (p[j] == '\n') {
-            inside_line = false;
-            // A bare line feed ends the line as CR LF.
-            if constexpr (COPYING) {
-                *o++ = '\r';
-                *o++ = '\n';
-                i = j + 1;
-                continue;
-            } else {
-                bare_lf = true;
-                return done(j, BlockResult::more);
-            }
-        }
-        inside_line = inside_line || j > i;
-        return done(j, BlockResult::stop);
-    }
+    return c.column_count;
 }
 
-// In pass-through mode, at the start of a line: passes the text that the
-// line rules leave as it is: whole lines ending in CR LF or in a bare line
-// feed (written as CR LF), and the start of a line that goes on past the
-// buffer, up to the first line or byte that the rules must take (a ruler or
-// print line, a NUL, a lone CR, a Ctrl-Z, another control byte), by the
-// run's byte searches. True when it stopped inside a line, whose rest is
-// then theirs.
-bool pass_plain_text() {
-    if (peek_input().size == 0) {
-        return false;
-    }
-    // The processor is asked once the first input has come.
-    const ByteSearch& search = byte_search();
-    bool inside_line = false;
-    bool bare_lf = false;  // the span begins with a bare line feed, whose line is written
-    drive_blocks(spare_output, sizeof spare_output, [&](const unsigned char* p, std::size_t n, unsigned char* out) {
-        return bare_lf ? pass_span<true>(search, p, n, out, inside_line, bare_lf)
-                       : pass_span<false>(search, p, n, out, inside_line, bare_lf);
-    });
-    return inside_line;
+void warn_of_split_character(const Splitter& s, std::size_t k) {
+    char message[96];
+    std::snprintf(message, sizeof message, "line %zu, column %zu: a ruler comma falls on a double-byte character",
+                  s.line_number, s.columns.column_pos[k] + 1);
+    write_message(message);
 }
 
 }  // namespace
@@ -193,6 +124,7 @@ Splitter new_splitter(RecordStore store) {
 void start_ruler(Splitter& s, LineBuffer& line, LinePiece piece) {
     ColumnState& c = s.columns;
     c.ruler_mode = true;
+    c.warned = false;
     c.column_count = 0;
     clear(s.store);
     write_empty_line();
@@ -223,14 +155,22 @@ void take_record(Splitter& s, const LineBuffer& line, LinePiece piece) {
     LineBuffer record{slot.block, slot.size, 0};
     const std::size_t first = piece.length + 1;
     if (record.size < first) {
-        record.size = first > record.size * 2 ? first : record.size * 2;
+        record.size = grown_size(record.size, first);
         record.bytes = static_cast<unsigned char*>(grow_or_end(record.bytes, record.size));
         slot.block = record.bytes;
         slot.size = record.size;
     }
     std::memcpy(record.bytes, line.bytes, piece.length + 1);
     read_whole_line(record, piece);
-    const std::size_t lead_width = s.columns.column_pos[0];
+    ColumnState& c = s.columns;
+    if (!c.warned) {
+        const std::size_t k = comma_on_double_byte(c, record.bytes, record.length);
+        if (k < c.column_count) {
+            c.warned = true;
+            warn_of_split_character(s, k);
+        }
+    }
+    const std::size_t lead_width = c.column_pos[0];
     write_field_line(pad_for_width(static_cast<std::ptrdiff_t>(lead_width)), record.bytes, record.length, 0,
                      lead_width);
     hold_next(s.store, record.bytes, record.size, record.length);
@@ -255,18 +195,24 @@ void process_lines(Splitter& s) {
     for (;;) {
         // A terminal gets each line when it is complete: the block pass
         // would show it the start of a line that has not all come.
-        if (!s.columns.ruler_mode && !output_is_device() && pass_plain_text()) {
-            // The rest of a line already begun: pass-through text, whatever its first byte.
-            if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
-                write_empty_line();
-                break;
+        if (!s.columns.ruler_mode && !output_is_device()) {
+            const PassedText passed = pass_plain_text();
+            s.line_number += passed.lines;
+            if (passed.inside_line) {
+                // The rest of a line already begun: pass-through text, whatever its first byte.
+                ++s.line_number;
+                if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
+                    write_empty_line();
+                    break;
+                }
+                write_line_pieces(line.bytes, line.size, piece, [](unsigned char*, std::size_t) {});
+                continue;
             }
-            write_line_pieces(line.bytes, line.size, piece, [](unsigned char*, std::size_t) {});
-            continue;
         }
         if (read_text_line(line.bytes, line.size, &piece) == nullptr) {
             break;
         }
+        ++s.line_number;
         const unsigned char first = line.bytes[0];
         if (first == '@') {
             start_ruler(s, line, piece);

@@ -2,6 +2,9 @@
 // whose commas mark where the columns of the records after it begin. Each
 // record's lead field is written at once, centred; a print line ("#...")
 // writes every further column of the held records as a block of centred lines.
+// A ruler comma that falls on a double-byte character of a record splits it
+// between two fields: the first such record behind a ruler gets one warning
+// on standard error, and the output stays as the rules make it.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +25,7 @@ static_assert(pad_for_width(137) == 0 && pad_for_width(138) == -1 && pad_for_wid
 
 struct ColumnState {
     bool ruler_mode;
+    bool warned;               // a record behind this ruler had a comma on a double-byte character
     std::size_t column_count;  // commas in the ruler line
     std::size_t* column_pos;   // the commas' indexes, then the ruler's length
     std::size_t table_size;    // entries of column_pos
@@ -44,6 +48,7 @@ struct Splitter {
     ColumnState columns;
     RecordStore store;
     LineBuffer line;
+    std::size_t line_number;  // of the input line in hand, from 1
 };
 
 Splitter new_splitter(RecordStore store);

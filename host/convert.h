@@ -1,0 +1,82 @@
+// The two conversions, each a state machine fed the input a block at a
+// time, with a tight loop for the common bytes (runs of single bytes, and
+// of double-byte characters) and a byte at a time for the rest.
+//
+// PC to host: every CR dropped, the first Ctrl-Z ends a file, a line feed
+// ends a record; double-byte runs between SO and SI, closed at each record's
+// end. Host to PC: records found by their line ends, their length or their
+// descriptor words; SO and SI dropped (or made the reserved byte); CR LF
+// behind each record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host_io.h"
+#include "map_file.h"
+#include "options.h"
+#include "problems.h"
+
+// Fast tables: a code for each byte or pair that needs no thought, and
+// SLOW where the byte-at-a-time path decides.
+constexpr std::uint16_t SLOW = 0xFFFF;
+
+struct Tables {
+    std::uint16_t single[256];
+    std::uint16_t* pairs;  // 65536, by lead << 8 | second
+};
+
+// Fills the tables for the settings' direction (pairs: 65536 entries).
+void make_tables(const Settings& s, const CodeMap* map, Tables& t);
+
+struct ToHost {
+    const Settings* s;
+    const Tables* tables;
+    const CodeMap* map;
+    Output* out;
+    Report* report;
+    const char* file;
+    unsigned long long line;
+    unsigned long long column;  // of the next character, from 1
+    unsigned long long lead_column;
+    int pending_lead;    // a lead byte waiting for its second, or -1
+    bool in_double;      // the host side is shifted out
+    bool run_open;       // --reserved: inside a double-byte run of the text
+    bool last_free;      // --reserved: the byte in front is a reserved byte, free to be an SO
+    bool owes_line_end;  // the last record ended with its file, without a line feed
+    bool ended;          // a Ctrl-Z ended the file
+};
+
+struct ToPc {
+    const Settings* s;
+    const Tables* tables;
+    Output* out;
+    Report* report;
+    const char* file;
+    unsigned long long record;        // from 1
+    unsigned long long position;      // of the next byte in the file
+    unsigned long long record_start;  // where the record's data starts in the file
+    std::size_t keep;  // output bytes of the record that trailing padding never reaches
+    std::size_t remaining;  // fixed and RDW records: data bytes left in the record
+    unsigned long long pending_offset;
+    int pending;       // a double-byte code's first byte, or -1
+    bool pending_cr;   // --line-end=crlf: a 0x0D that may begin the line end
+    bool in_double;
+    bool in_header;    // RDW: reading a descriptor word
+    int header_count;
+    unsigned char header[4];
+    bool broken;       // a bad descriptor word: the rest of the file is not read
+    bool owes_line_end;
+};
+
+void start_to_host(ToHost& t);
+void begin_file(ToHost& t, const char* name);
+void convert_to_host(ToHost& t, const unsigned char* bytes, std::size_t size);
+void end_file(ToHost& t);
+void finish_to_host(ToHost& t);
+
+void start_to_pc(ToPc& t);
+void begin_file(ToPc& t, const char* name);
+void convert_to_pc(ToPc& t, const unsigned char* bytes, std::size_t size);
+void end_file(ToPc& t);
+void finish_to_pc(ToPc& t);

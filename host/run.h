@@ -1,0 +1,7 @@
+// A whole run of hostcode over a platform: the arguments, the files, the
+// conversion, the messages; the status it ends with.
+#pragma once
+
+#include "platform.h"
+
+int run_hostcode(int argc, const char* const* argv, const Platform& platform);

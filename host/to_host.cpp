@@ -1,0 +1,503 @@
+// PC text to host records.
+#include <cstring>
+
+#include "convert.h"
+#include "sjis.h"
+
+namespace {
+
+constexpr unsigned char CR = 0x0D, LF = 0x0A, CTRL_Z = 0x1A, SO = 0x0E, SI = 0x0F;
+constexpr unsigned char HOST_SPACE = 0x40;
+
+void put(ToHost& t, unsigned char b) {
+    t.out->buffer[t.out->used++] = b;
+}
+
+void put_single(ToHost& t, std::uint16_t host) {
+    if (t.in_double) {
+        put(t, SI);
+        t.in_double = false;
+    }
+    put(t, static_cast<unsigned char>(host));
+}
+
+void put_double(ToHost& t, std::uint16_t host) {
+    if (!t.in_double) {
+        put(t, SO);
+        t.in_double = true;
+    }
+    put(t, static_cast<unsigned char>(host >> 8));
+    put(t, static_cast<unsigned char>(host & 0xFF));
+}
+
+void problem(ToHost& t, Problem p, unsigned long long column, std::uint32_t code, std::uint32_t other = 0) {
+    if (report_problem(*t.report, p, {t.file, t.line, column}, code, other)) {
+        t.out->stopped = true;
+    }
+}
+
+// A character the map replaces: its host codes, with the shift codes they need.
+void put_replacement(ToHost& t, std::uint16_t code, unsigned long long column) {
+    const CodeMap& map = *t.map;
+    if (t.s->check) {
+        problem(t, Problem::replaced, column, code);
+    }
+    const std::size_t count = map.count[code];
+    make_room(*t.out, 3 * count + CHUNK_ROOM);
+    const std::uint16_t* item = map.items + map.first[code] - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (item[i] < 0x100) {
+            put_single(t, item[i]);
+        } else {
+            put_double(t, item[i]);
+        }
+    }
+}
+
+void close_run(ToHost& t) {
+    if (t.in_double) {
+        put(t, SI);
+        t.in_double = false;
+    }
+    t.run_open = false;
+    t.last_free = false;
+}
+
+// --reserved: a run begins; the reserved byte in front of it, put out as a
+// single byte already, is taken back to make room for the SO.
+void open_run(ToHost& t) {
+    if (t.last_free) {
+        --t.out->used;
+    } else {
+        problem(t, Problem::no_front, t.column, 0);
+    }
+    t.run_open = true;
+    t.last_free = false;
+}
+
+void double_character(ToHost& t, std::uint16_t code) {
+    if (is_mapped(t.map, code)) {
+        put_replacement(t, code, t.lead_column);
+        return;
+    }
+    std::uint16_t host = host_double(*t.s->page, code);
+    if (host == NO_CODE) {
+        problem(t, Problem::no_host_code, t.lead_column, code);
+        host = host_double_substitute(*t.s->page);
+    } else if (t.s->check && pc_double(*t.s->page, host) != code) {
+        problem(t, Problem::comes_back, t.lead_column, code, pc_double(*t.s->page, host));
+    }
+    put_double(t, host);
+}
+
+void single_character(ToHost& t, unsigned char b) {
+    const unsigned char reserved = t.s->reserved_char;
+    if (t.run_open) {
+        if (b == reserved) {
+            close_run(t);
+            ++t.column;
+            return;
+        }
+        problem(t, Problem::no_behind, t.column, 0);
+        close_run(t);
+    }
+    if (is_mapped(t.map, b)) {
+        put_replacement(t, b, t.column);
+        t.last_free = false;
+        ++t.column;
+        return;
+    }
+    std::uint16_t host = b == SO || b == SI ? NO_CODE : host_single(*t.s->page, b);
+    if (host == NO_CODE) {
+        problem(t, b == SO || b == SI ? Problem::shift_byte : Problem::no_host_code, t.column, b);
+        host = host_single_substitute(*t.s->page);
+    } else if (t.s->check && pc_single(*t.s->page, static_cast<unsigned char>(host)) != b) {
+        problem(t, Problem::comes_back, t.column, b, pc_single(*t.s->page, static_cast<unsigned char>(host)));
+    }
+    put_single(t, host);
+    t.last_free = t.s->reserved && b == reserved;
+    ++t.column;
+}
+
+// --truncate: the longest front of the record that ends at a character's
+// end and, with the SI it then needs, fits in N bytes.
+void truncate_record(ToHost& t) {
+    Output& out = *t.out;
+    const unsigned char* record = out.buffer + out.record;
+    const std::size_t length = out.used - out.record;
+    const std::size_t n = t.s->record_length;
+    std::size_t best = 0;
+    bool best_double = false;
+    bool shifted = false;
+    for (std::size_t i = 0; i < length;) {
+        if (record[i] == SO || record[i] == SI) {
+            shifted = record[i] == SO;
+            ++i;
+            if (!shifted && i <= n) {
+                best = i;
+                best_double = false;
+            }
+            continue;
+        }
+        const std::size_t next = i + (shifted ? 2 : 1);
+        if (next + (shifted ? 1 : 0) > n) {
+            break;
+        }
+        best = next;
+        best_double = shifted;
+        i = next;
+    }
+    out.used = out.record + best;
+    out.dropped = 0;
+    if (best_double) {
+        put(t, SI);
+    }
+}
+
+void line_end(ToHost& t) {
+    switch (t.s->line_end) {
+    case LineEnd::crlf:
+        put(t, 0x0D);
+        put(t, 0x25);
+        break;
+    case LineEnd::nl:
+        put(t, 0x15);
+        break;
+    case LineEnd::lf:
+        put(t, 0x25);
+        break;
+    case LineEnd::none:
+        break;
+    }
+}
+
+void begin_record(ToHost& t) {
+    if (t.s->records == Records::rdw) {
+        t.out->used += 4;
+        t.out->record = t.out->used;
+    }
+}
+
+// The record ends: at a line feed (`terminated`), or with its file.
+void end_record(ToHost& t, bool terminated) {
+    if (t.run_open) {
+        // A run that reaches the end of the input has no byte behind it.
+        if (terminated) {
+            problem(t, Problem::no_behind, t.column, 0);
+        }
+        close_run(t);
+    } else if (t.in_double) {
+        put(t, SI);
+        t.in_double = false;
+    }
+    Output& out = *t.out;
+    const std::size_t length = out.used - out.record + out.dropped;
+    switch (t.s->records) {
+    case Records::lines:
+        if (terminated) {
+            line_end(t);
+        } else {
+            t.owes_line_end = t.s->line_end != LineEnd::none;
+        }
+        break;
+    case Records::fixed:
+        if (length > t.s->record_length) {
+            if (t.s->truncate) {
+                truncate_record(t);
+            } else {
+                problem(t, Problem::too_long, 0, 0, static_cast<std::uint32_t>(length));
+                out.used = out.record;
+            }
+        }
+        make_room(out, t.s->record_length + CHUNK_ROOM);
+        std::memset(out.buffer + out.used, HOST_SPACE, out.record + t.s->record_length - out.used);
+        out.used = out.record + t.s->record_length;
+        break;
+    case Records::rdw:
+        if (length > LONGEST_RECORD) {
+            problem(t, Problem::too_long, 0, 0, static_cast<std::uint32_t>(length));
+            out.used = out.record;
+        }
+        {
+            const std::size_t word = out.used - out.record + 4;
+            unsigned char* header = out.buffer + out.record - 4;
+            header[0] = static_cast<unsigned char>(word >> 8);
+            header[1] = static_cast<unsigned char>(word & 0xFF);
+            header[2] = 0;
+            header[3] = 0;
+        }
+        break;
+    }
+    commit_record(out);
+    begin_record(t);
+    ++t.line;
+    t.column = 1;
+    t.last_free = false;
+}
+
+void lone_lead(ToHost& t) {
+    problem(t, Problem::lone_lead, t.lead_column, static_cast<std::uint32_t>(t.pending_lead));
+    t.pending_lead = -1;
+}
+
+// Every byte that the tight loops leave.
+void slow_byte(ToHost& t, unsigned char b) {
+    if (t.pending_lead >= 0) {
+        if (b == CR) {
+            return;
+        }
+        if (b != LF && b != CTRL_Z) {
+            const auto code = static_cast<std::uint16_t>(t.pending_lead << 8 | b);
+            t.pending_lead = -1;
+            double_character(t, code);
+            return;
+        }
+        lone_lead(t);
+    }
+    if (b == CR) {
+        return;
+    }
+    if (b == LF) {
+        end_record(t, true);
+        return;
+    }
+    if (b == CTRL_Z) {
+        t.ended = true;
+        return;
+    }
+    if (is_sjis_lead(b)) {
+        if (t.s->reserved && !t.run_open) {
+            open_run(t);
+        }
+        t.pending_lead = b;
+        t.lead_column = t.column++;
+        return;
+    }
+    single_character(t, b);
+}
+
+// The tight loop: runs of single bytes and of double-byte characters, the
+// shift codes between them and the line ends of line records, until a byte
+// that needs the slow path (a CR, a code without a plain host code, a run
+// without its reserved byte, the end of the piece) or a run that has stopped.
+// Gives the first byte not taken.
+const unsigned char* fast_run(ToHost& t, const unsigned char* p, const unsigned char* end) {
+    const std::uint16_t* const single = t.tables->single;
+    const std::uint16_t* const pairs = t.tables->pairs;
+    Output& out = *t.out;
+    unsigned char* const buffer = out.buffer;
+    const bool reserved = t.s->reserved;
+    const unsigned char reserved_char = t.s->reserved_char;
+    // Line ends are taken here for line records of a run still writing.
+    const bool lines = t.s->records == Records::lines && !out.stopped;
+    unsigned char end_bytes[2] = {0, 0};
+    std::size_t end_size = 0;
+    switch (t.s->line_end) {
+    case LineEnd::crlf:
+        end_bytes[0] = 0x0D;
+        end_bytes[1] = 0x25;
+        end_size = 2;
+        break;
+    case LineEnd::nl:
+        end_bytes[0] = 0x15;
+        end_size = 1;
+        break;
+    case LineEnd::lf:
+        end_bytes[0] = 0x25;
+        end_size = 1;
+        break;
+    case LineEnd::none:
+        break;
+    }
+    std::size_t o = out.used;
+    bool in_double = t.in_double;
+    unsigned long long column = t.column;
+    if (t.pending_lead >= 0 || t.run_open != in_double) {
+        return p;
+    }
+    // --reserved: the byte in front is a reserved byte put out as a single
+    // byte, free to become an SO.
+    bool free_byte = t.last_free;
+    for (;;) {
+        if (!in_double) {
+            // A run of single bytes.
+            const unsigned char* const run = p;
+            for (; p < end; ++p) {
+                const std::uint16_t host = single[*p];
+                if (host == SLOW) {
+                    break;
+                }
+                buffer[o++] = static_cast<unsigned char>(host);
+            }
+            column += static_cast<std::size_t>(p - run);
+            if (p != run) {
+                free_byte = reserved && p[-1] == reserved_char;
+            }
+            if (end - p < 2) {
+                break;
+            }
+            if (*p == LF && lines) {
+                std::memcpy(buffer + o, end_bytes, 2);
+                o += end_size;
+                out.used = o;
+                commit_record(out);
+                ++t.line;
+                column = 1;
+                free_byte = false;
+                ++p;
+                continue;
+            }
+            const std::uint16_t host = pairs[p[0] << 8 | p[1]];
+            if (host == SLOW) {
+                break;
+            }
+            if (reserved) {
+                // The reserved byte in front becomes the SO.
+                if (!free_byte) {
+                    break;
+                }
+                --o;
+                free_byte = false;
+            }
+            buffer[o++] = SO;
+            in_double = true;
+        }
+        // A run of double-byte characters.
+        const unsigned char* const run = p;
+        for (; end - p >= 2; p += 2) {
+            const std::uint16_t host = pairs[p[0] << 8 | p[1]];
+            if (host == SLOW) {
+                break;
+            }
+            buffer[o] = static_cast<unsigned char>(host >> 8);
+            buffer[o + 1] = static_cast<unsigned char>(host & 0xFF);
+            o += 2;
+        }
+        column += static_cast<std::size_t>(p - run) / 2;
+        if (p == end) {
+            break;
+        }
+        if (reserved) {
+            // The reserved byte behind becomes the SI.
+            if (*p != reserved_char) {
+                break;
+            }
+            ++p;
+            ++column;
+            free_byte = false;
+        } else if (single[*p] == SLOW) {
+            break;
+        }
+        buffer[o++] = SI;
+        in_double = false;
+    }
+    out.used = o;
+    t.in_double = in_double;
+    t.run_open = reserved && in_double;
+    t.column = column;
+    t.last_free = free_byte;
+    return p;
+}
+
+void convert_piece(ToHost& t, const unsigned char* p, const unsigned char* end) {
+    while (p < end) {
+        p = fast_run(t, p, end);
+        if (p == end) {
+            break;
+        }
+        slow_byte(t, *p++);
+        if (t.ended) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void make_tables(const Settings& s, const CodeMap* map, Tables& t) {
+    const CodePage& page = *s.page;
+    if (s.direction == Direction::to_host) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            std::uint16_t host = host_single(page, byte);
+            if (b == CR || b == LF || b == CTRL_Z || b == SO || b == SI || is_sjis_lead(byte) ||
+                is_mapped(map, byte) || (host != NO_CODE && s.check && pc_single(page, static_cast<unsigned char>(host)) != b)) {
+                host = SLOW;
+            }
+            t.single[b] = host;
+        }
+        for (unsigned code = 0; code < 0x10000; ++code) {
+            const auto c = static_cast<std::uint16_t>(code);
+            std::uint16_t host = is_sjis_lead(static_cast<std::uint8_t>(code >> 8)) ? host_double(page, c) : SLOW;
+            if (host != NO_CODE && (is_mapped(map, c) || (s.check && pc_double(page, host) != c))) {
+                host = SLOW;
+            }
+            t.pairs[code] = host;
+        }
+        return;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        std::uint16_t pc = pc_single(page, static_cast<unsigned char>(b));
+        const bool line_end_byte =
+            s.records == Records::lines &&
+            ((b == 0x25 && (s.line_end == LineEnd::crlf || s.line_end == LineEnd::lf)) ||
+             (b == 0x0D && s.line_end == LineEnd::crlf) || (b == 0x15 && s.line_end == LineEnd::nl));
+        if (pc >= 0x100 || b == SO || b == SI || line_end_byte) {
+            pc = SLOW;
+        }
+        t.single[b] = pc;
+    }
+    for (unsigned code = 0; code < 0x10000; ++code) {
+        t.pairs[code] = pc_double(page, static_cast<std::uint16_t>(code));
+    }
+}
+
+void start_to_host(ToHost& t) {
+    t.line = 1;
+    t.column = 1;
+    t.pending_lead = -1;
+    begin_record(t);
+}
+
+void begin_file(ToHost& t, const char* name) {
+    t.file = name;
+    t.line = 1;
+    t.column = 1;
+    t.ended = false;
+    if (t.owes_line_end) {
+        t.owes_line_end = false;
+        Output& out = *t.out;
+        if (!out.stopped) {
+            make_room(out, CHUNK_ROOM);
+            line_end(t);
+            commit_record(out);
+        }
+    }
+}
+
+void convert_to_host(ToHost& t, const unsigned char* bytes, std::size_t size) {
+    const unsigned char* const end = bytes + size;
+    while (bytes < end && !t.ended) {
+        const std::size_t piece = static_cast<std::size_t>(end - bytes) < CHUNK ? static_cast<std::size_t>(end - bytes) : CHUNK;
+        if (!make_room(*t.out, CHUNK_ROOM)) {
+            return;
+        }
+        convert_piece(t, bytes, bytes + piece);
+        bytes += piece;
+    }
+}
+
+void end_file(ToHost& t) {
+    if (t.pending_lead >= 0) {
+        lone_lead(t);
+    }
+    if (t.column > 1 || t.in_double || t.run_open) {
+        end_record(t, false);
+    }
+}
+
+void finish_to_host(ToHost& t) {
+    if (t.s->records == Records::rdw) {
+        t.out->used = t.out->committed;
+    }
+}
