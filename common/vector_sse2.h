@@ -29,10 +29,12 @@ struct Sse2Vector {
     static reg add(reg a, reg b) { return _mm_add_epi8(a, b); }
     static reg sub(reg a, reg b) { return _mm_sub_epi8(a, b); }
     static reg adds(reg a, reg b) { return _mm_adds_epu8(a, b); }
+    // The gather gives 16 bits and clears the rest of its word: taken as
+    // unsigned, not as 16 bits, they need no zero extension of their own.
     static std::uint64_t high_bits(const reg (&w)[4]) {
         std::uint64_t all = 0;
         for (unsigned q = 0; q < 4; ++q) {
-            all |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(w[q]))} << (16 * q);
+            all |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(w[q]))} << (16 * q);
         }
         return all;
     }
