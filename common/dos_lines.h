@@ -73,6 +73,18 @@ inline WindowLines window_lines_of(const Window<V>& w, std::uint64_t control) {
     return window_lines(control, crs, lfs);
 }
 
+// The same where the window's bytes below 0x20 are all line feeds is
+// plain with each of them a bare one, and the rules ask nothing more.
+template <ByteVector V>
+inline WindowLines window_lines_or_bare_lfs(const Window<V>& w, std::uint64_t control) {
+    using reg = typename V::reg;
+    const std::uint64_t lfs = bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\n')); });
+    if (control == lfs) {
+        return {true, 64, ~std::uint64_t{0}, lfs, lfs, lfs};
+    }
+    return window_lines(control, bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\r')); }), lfs);
+}
+
 static_assert(starts_control_line('#') && starts_control_line('@') && !starts_control_line(' '));
 static_assert(starts_plain_line('a') && !starts_plain_line('#') && !starts_plain_line('\r') && !starts_plain_line(0));
 // CR LF, a bare line feed, a lone CR, another control byte, a CR at the end.

@@ -3,7 +3,8 @@
 //
 //   for each window of 64 bytes while the line rules leave it as it is:
 //       control = bits of the bytes below 0x20
-//       if control: lfs, crs = bits of the line feeds and of the CRs
+//       if control: lfs, crs = bits of the line feeds and of the CRs (no
+//           CRs where control is all line feeds)
 //           stop unless each is a CR LF's or a bare line feed (dos_lines.h)
 //       stop where a line that begins at the window's start or behind one
 //           of lfs is a control line (its first byte tells; none with
@@ -135,7 +136,7 @@ struct ConvertWindows {
             // start, is read for its lines.
             WindowLines lines = WHOLE_TEXT;
             if (control != 0) {
-                lines = window_lines_of<V>(w, control);
+                lines = window_lines_or_bare_lfs<V>(w, control);
                 if (!lines.plain) {
                     break;
                 }
