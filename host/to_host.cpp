@@ -336,6 +336,11 @@ const unsigned char* fast_run(ToHost& t, const unsigned char* p, const unsigned 
             if (end - p < 2) {
                 break;
             }
+            if (*p == CR) {
+                // Dropped; no pair stands around it here.
+                ++p;
+                continue;
+            }
             if (*p == LF && lines) {
                 std::memcpy(buffer + o, end_bytes, 2);
                 o += end_size;
@@ -385,9 +390,10 @@ const unsigned char* fast_run(ToHost& t, const unsigned char* p, const unsigned 
             ++p;
             ++column;
             free_byte = false;
-        } else if (single[*p] == SLOW) {
+        } else if (single[*p] == SLOW && !(lines && (*p == LF || (*p == CR && end - p >= 2 && p[1] == LF)))) {
             break;
         }
+        // The run ends at a single byte, or with its record.
         buffer[o++] = SI;
         in_double = false;
     }

@@ -186,6 +186,12 @@ const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned ch
     }
     std::size_t o = out.used;
     bool in_double = t.in_double;
+    // Line records: their ends are taken here, 0x0D 0x25 as one.
+    const bool lines = t.s->records == Records::lines;
+    const LineEnd line_end = t.s->line_end;
+    const unsigned end_byte = !lines || line_end == LineEnd::none ? 0x100u : line_end == LineEnd::nl ? 0x15u : 0x25u;
+    const bool crlf = lines && line_end == LineEnd::crlf;
+    const unsigned char* const entry = p;
     for (;;) {
         if (!in_double) {
             // A run of single bytes.
@@ -196,7 +202,24 @@ const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned ch
                 }
                 buffer[o++] = static_cast<unsigned char>(pc);
             }
-            if (p == limit || *p != SO) {
+            if (p == limit) {
+                break;
+            }
+            const unsigned char* const behind = *p == end_byte ? p + 1
+                                                : crlf && *p == 0x0D && limit - p >= 2 && p[1] == 0x25 ? p + 2
+                                                                                                     : nullptr;
+            if (behind != nullptr) {
+                buffer[o] = '\r';
+                buffer[o + 1] = '\n';
+                out.used = o + 2;
+                commit_record(out);
+                o = out.used;
+                ++t.record;
+                t.record_start = t.position + static_cast<unsigned long long>(behind - entry);
+                p = behind;
+                continue;
+            }
+            if (*p != SO) {
                 break;
             }
             ++p;

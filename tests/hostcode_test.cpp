@@ -338,6 +338,12 @@ TEST(Check, ReportsWhatWouldNotComeBack) {
     const HostRun clean = host({"--to=IBM930", "--check"}, "A " + KAN + "\r\n");
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(clean.out + clean.err, "");
+    // A character the map replaces does not come back either.
+    reset_world(CIRCLED_1 + "\r\n");
+    fake_file("map.txt").bytes = CIRCLED_1 + " \"(1)\"\r\n";
+    EXPECT_EQ(run_host({"--to=IBM930", "--check", "--map=map.txt"}).err,
+              "hostcode: -:1:1: \u2460 (0x8740) is replaced by the map\n"
+              "hostcode: 1 code in 1 place would not come back as it is\n");
 }
 
 TEST(Map, ReplacementsOfBothForms) {
@@ -447,8 +453,12 @@ TEST(Faults, OutputFileAppearsOnlyOnSuccess) {
         if (fault == 2) {
             world.rename_error = 13;
         }
+        world.error_text = "denied";
         const HostRun run = run_host({"--to=IBM930", "--output=host.dat"});
         EXPECT_EQ(run.status, 1) << fault;
+        if (fault == 2) {
+            EXPECT_EQ(run.err, "hostcode: host.dat: cannot rename the finished file to it: denied\n");
+        }
         EXPECT_EQ(fake_file("host.dat").bytes, "old") << fault;
         EXPECT_FALSE(fake_file_exists("host.dat.part")) << fault;
     }
