@@ -24,6 +24,7 @@ constexpr std::uint16_t SLOW = 0xFFFF;
 struct Tables {
     std::uint16_t single[256];
     std::uint16_t* pairs;  // 65536, by lead << 8 | second
+    bool plain;  // every byte by the byte-at-a-time path, the one the tight loops are held to
 };
 
 // Fills the tables for the settings' direction (pairs: 65536 entries).

@@ -171,7 +171,7 @@ bool convert_files(Run& r, Converter& c, unsigned char* input_buffer) {
 
 }  // namespace
 
-int run_hostcode(int argc, const char* const* argv, const Platform& platform) {
+int run_hostcode(int argc, const char* const* argv, const Platform& platform, bool plain) {
     Run r{};
     r.platform = &platform;
     r.messages.platform = &platform;
@@ -241,6 +241,7 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform) {
 
     Tables tables{};
     tables.pairs = pairs;
+    tables.plain = plain;
     const CodeMap* used_map = s.map_name != nullptr ? &map : nullptr;
     make_tables(s, used_map, tables);
     r.out = Output{&platform, output, hold, 0, 0, 0, 0, false, s.check, s.records != Records::lines, false, false, 0};

@@ -4,4 +4,6 @@
 
 #include "platform.h"
 
-int run_hostcode(int argc, const char* const* argv, const Platform& platform);
+// `plain`: every byte by the byte-at-a-time path (the tests hold the tight
+// loops to it).
+int run_hostcode(int argc, const char* const* argv, const Platform& platform, bool plain = false);

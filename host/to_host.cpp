@@ -276,6 +276,66 @@ void slow_byte(ToHost& t, unsigned char b) {
     single_character(t, b);
 }
 
+// 1 for a lead byte, else 0, by arithmetic: the lead bytes 0x81-0x9F and
+// 0xE0-0xFC, their bit 5 flipped, are the one range 0xA1-0xDC.
+constexpr unsigned lead_width(unsigned b) {
+    return ((b ^ 0x20u) - 0xA1u) < 0x3Cu ? 1u : 0u;
+}
+
+constexpr bool lead_width_is_lead() {
+    for (unsigned b = 0; b < 256; ++b) {
+        if ((lead_width(b) == 1) != is_sjis_lead(static_cast<std::uint8_t>(b))) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(lead_width_is_lead());
+
+// Where runs are short, a loop that takes one character a step whatever
+// its width: the lead byte gives the step's length, a change of width puts a
+// shift code in front of the character's code, and the two to three bytes are
+// written together (the buffer has room behind them), the output advancing by
+// the number that counts. Only a byte that needs more thought stops it.
+// Not for --reserved, whose runs take their shift codes from the text.
+const unsigned char* step_run(ToHost& t, const unsigned char* p, const unsigned char* end, std::size_t& used) {
+    const std::uint16_t* const single = t.tables->single;
+    const std::uint16_t* const pairs = t.tables->pairs;
+    unsigned char* const buffer = t.out->buffer;
+    std::size_t o = used;
+    unsigned in_double = t.in_double ? 1 : 0;
+    const unsigned char* const start = p;
+    unsigned long long steps = 0;
+    while (end - p >= 2) {
+        const unsigned b = p[0];
+        const unsigned wide = lead_width(b);
+        // Both readings taken, the one that counts picked by a mask.
+        const std::uint32_t pick = 0u - wide;
+        const std::uint32_t pair = pairs[b << 8 | p[1]];
+        const std::uint32_t one = single[b];
+        if (((one & ~pick) | (pair & pick)) == SLOW) {
+            break;
+        }
+        // The code's bytes in the order written, the first in the low byte.
+        std::uint32_t word = (one & ~pick) | ((pair >> 8 | (pair & 0xFFu) << 8) & pick);
+        const unsigned shift = wide ^ in_double;
+        word = word << (8 * shift) | shift * (SI - wide);
+        buffer[o] = static_cast<unsigned char>(word);
+        buffer[o + 1] = static_cast<unsigned char>(word >> 8);
+        buffer[o + 2] = static_cast<unsigned char>(word >> 16);
+        o += 1 + wide + shift;
+        p += 1 + wide;
+        in_double = wide;
+        ++steps;
+    }
+    if (p != start) {
+        used = o;
+        t.in_double = in_double != 0;
+        t.column += steps;
+    }
+    return p;
+}
+
 // The tight loop: runs of single bytes and of double-byte characters, the
 // shift codes between them and the line ends of line records, until a byte
 // that needs the slow path (a CR, a code without a plain host code, a run
@@ -319,6 +379,13 @@ const unsigned char* fast_run(ToHost& t, const unsigned char* p, const unsigned 
     // byte, free to become an SO.
     bool free_byte = t.last_free;
     for (;;) {
+        if (!reserved) {
+            t.in_double = in_double;
+            t.column = column;
+            p = step_run(t, p, end, o);
+            in_double = t.in_double;
+            column = t.column;
+        }
         if (!in_double) {
             // A run of single bytes.
             const unsigned char* const run = p;
@@ -407,7 +474,9 @@ const unsigned char* fast_run(ToHost& t, const unsigned char* p, const unsigned 
 
 void convert_piece(ToHost& t, const unsigned char* p, const unsigned char* end) {
     while (p < end) {
-        p = fast_run(t, p, end);
+        if (!t.tables->plain) {
+            p = fast_run(t, p, end);
+        }
         if (p == end) {
             break;
         }

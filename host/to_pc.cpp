@@ -273,7 +273,9 @@ void convert_piece(ToPc& t, const unsigned char* p, const unsigned char* end) {
             limit = p + t.remaining;
         }
         const unsigned char* const start = p;
-        p = fast_run(t, p, limit);
+        if (!t.tables->plain) {
+            p = fast_run(t, p, limit);
+        }
         if (p < limit) {
             const unsigned long long at = t.position + static_cast<unsigned long long>(p - start);
             t.position = at + 1;

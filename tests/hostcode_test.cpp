@@ -506,3 +506,121 @@ TEST(Faults, NoMemoryIsAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random text for holding the tight loops to the byte-at-a-time path: runs
+// of single bytes and of double-byte codes of every length up to 9, with
+// line ends, CRs, reserved bytes, shift codes, codes the pages lack, lone
+// leads and stray bytes between them, anywhere; `clean`: only line ends and
+// CRs between the runs (and, `framed`, a space in front of and behind each
+// double-byte run), so that a run with --substitute goes to the end.
+std::string adversarial_text(std::mt19937& random, std::size_t pieces, bool clean, bool framed = false) {
+    const std::string singles = "Ab1 $\xb1\xdf~\x7f\x80\xa0\xfd\xff\t";
+    const std::vector<std::string> doubles{KAN, JI, CIRCLED_1, CIRCLED_2, "\x81\x40", "\x81\xe6", "\x87\x9a",
+                                           "\xed\x40", "\xfa\x55", "\x82\xa0", "\x84\xbf", "\xfc\xfc"};
+    const std::vector<std::string> odd{"\r\n", "\n", "\r", "\x0e", "\x0f", "\x81", "\x81\n", "\x95\r\n",
+                                       "\x81\x0a", "\x82\x20", "\x00", "\x1a"};
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const unsigned kind = random() % 16;
+        const std::size_t length = random() % 10;
+        if (kind < 7) {
+            for (std::size_t j = 0; j < length; ++j) {
+                text += singles[random() % singles.size()];
+            }
+        } else if (kind < 14 && length > 0) {
+            text += framed ? " " : "";
+            for (std::size_t j = 0; j < length; ++j) {
+                text += doubles[random() % doubles.size()];
+            }
+            text += framed ? " " : "";
+        } else if (random() % 8 != 0 || kind == 14) {
+            const std::string& o = odd[random() % (clean ? 3 : odd.size())];
+            // Ctrl-Z ends the text: seldom.
+            text += o == "\x1a" && random() % 4 != 0 ? "\n" : o;
+        }
+    }
+    return text;
+}
+
+HostRun plain_host(const std::vector<std::string>& args, const std::string& input, std::size_t read_limit) {
+    reset_world(input);
+    world.read_limit = read_limit;
+    std::vector<const char*> argv{"hostcode"};
+    for (const std::string& a : args) {
+        argv.push_back(a.c_str());
+    }
+    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform(), true);
+    return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
+}
+
+HostRun fast_host(const std::vector<std::string>& args, const std::string& input, std::size_t read_limit) {
+    reset_world(input);
+    world.read_limit = read_limit;
+    return run_host(args);
+}
+
+}  // namespace
+
+// The tight loops give what the byte-at-a-time path gives, byte for byte,
+// messages and status too, both ways, on every page and record form, with
+// and without --reserved, the input cut into reads of many sizes.
+TEST(TightLoops, GiveWhatThePlainPathGives) {
+    const std::vector<std::vector<std::string>> forms{{}, {"--line-end=nl"}, {"--line-end=none"}, {"--substitute"},
+                                                      {"--record-length=40", "--truncate"}, {"--rdw"}, {"--check"}};
+    std::mt19937 random(38);
+    for (const char* page_name : {"IBM930", "IBM939", "IBM1390", "IBM1399"}) {
+        for (const bool reserved : {false, true}) {
+            for (const auto& form : forms) {
+                const std::size_t limit = std::vector<std::size_t>{0, 1, 2, 3, 7, 64}[random() % 6];
+                std::vector<std::string> to{std::string("--to=") + page_name};
+                std::vector<std::string> from{std::string("--from=") + page_name};
+                to.insert(to.end(), form.begin(), form.end());
+                if (form.empty() || form[0] != "--check") {
+                    from.insert(from.end(), form.begin(), form.end());
+                }
+                if (reserved) {
+                    to.push_back("--reserved");
+                    from.push_back("--reserved");
+                }
+                const std::string where = std::string(page_name) + (reserved ? " --reserved " : " ") +
+                                          (form.empty() ? "" : form[0]) + " reads of " + std::to_string(limit);
+                for (const bool clean : {true, false}) {
+                    std::vector<std::string> args = to;
+                    if (clean) {
+                        args.push_back("--substitute");
+                    }
+                    const std::string text = adversarial_text(random, 400, clean, clean && reserved);
+                    const HostRun fast = fast_host(args, text, limit);
+                    const HostRun plain = plain_host(args, text, limit);
+                    EXPECT_EQ(fast.status, plain.status) << where;
+                    EXPECT_TRUE(fast.out == plain.out) << where << (clean ? " clean" : "");
+                    EXPECT_EQ(fast.err, plain.err) << where;
+                    if (clean && form.size() < 2 && (form.empty() || form[0] != "--check")) {
+                        EXPECT_GT(fast.out.size(), text.size() / 2) << where;
+                    }
+                }
+
+                // Back: good host text from a clean run, and the same with
+                // stray bytes dropped into it.
+                const HostRun there = fast_host({std::string("--to=") + page_name, "--substitute"},
+                                                adversarial_text(random, 400, true), 0);
+                std::string host_text = there.out;
+                for (const bool spoilt : {false, true}) {
+                    if (spoilt) {
+                        const std::string strays = std::string("\x0e\x0f\x25\x15\x0d\x00\x41\xff\x40", 9);
+                        for (int k = 0; k < 12 && !host_text.empty(); ++k) {
+                            host_text.insert(random() % host_text.size(), 1, strays[random() % strays.size()]);
+                        }
+                    }
+                    const HostRun fast_back = fast_host(from, host_text, limit);
+                    const HostRun plain_back = plain_host(from, host_text, limit);
+                    EXPECT_EQ(fast_back.status, plain_back.status) << where << (spoilt ? " spoilt" : "");
+                    EXPECT_TRUE(fast_back.out == plain_back.out) << where << (spoilt ? " spoilt" : "");
+                    EXPECT_EQ(fast_back.err, plain_back.err) << where << (spoilt ? " spoilt" : "");
+                }
+            }
+        }
+    }
+}
