@@ -46,6 +46,7 @@ struct ToHost {
     bool last_free;      // --reserved: the byte in front is a reserved byte, free to be an SO
     bool owes_line_end;  // the last record ended with its file, without a line feed
     bool ended;          // a Ctrl-Z ended the file
+    bool cut;            // --truncate: the record is full, the rest of it is passed over
 };
 
 struct ToPc {

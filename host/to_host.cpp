@@ -36,7 +36,36 @@ void problem(ToHost& t, Problem p, unsigned long long column, std::uint32_t code
     }
 }
 
-// A character the map replaces: its host codes, with the shift codes they need.
+// --truncate: whether one more host character, double-byte when `wide`,
+// still fits in the record with the shift codes it needs, the SI that closes
+// a run included.
+bool fits(const ToHost& t, bool wide) {
+    if (!t.s->truncate) {
+        return true;
+    }
+    const std::size_t more = wide ? (t.in_double ? 3 : 4) : (t.in_double ? 2 : 1);
+    return t.out->used - t.out->record + more <= t.s->record_length;
+}
+
+// --truncate: the record is full. Its run is closed; the rest of it, up to
+// its line feed, is not converted and so has no problems.
+void cut_record(ToHost& t) {
+    if (t.in_double) {
+        put(t, SI);
+        t.in_double = false;
+    }
+    t.run_open = false;
+    t.last_free = false;
+    t.cut = true;
+}
+
+bool replacement_fits(const ToHost& t, std::uint16_t code) {
+    const CodeMap& map = *t.map;
+    return map.count[code] == 0 || fits(t, map.items[map.first[code] - 1] >= 0x100);
+}
+
+// A character the map replaces: its host codes, with the shift codes they
+// need, as many as the record holds.
 void put_replacement(ToHost& t, std::uint16_t code, unsigned long long column) {
     const CodeMap& map = *t.map;
     if (t.s->check) {
@@ -46,6 +75,10 @@ void put_replacement(ToHost& t, std::uint16_t code, unsigned long long column) {
     make_room(*t.out, 3 * count + CHUNK_ROOM);
     const std::uint16_t* item = map.items + map.first[code] - 1;
     for (std::size_t i = 0; i < count; ++i) {
+        if (!fits(t, item[i] >= 0x100)) {
+            cut_record(t);
+            return;
+        }
         if (item[i] < 0x100) {
             put_single(t, item[i]);
         } else {
@@ -63,20 +96,35 @@ void close_run(ToHost& t) {
     t.last_free = false;
 }
 
-// --reserved: a run begins; the reserved byte in front of it, put out as a
-// single byte already, is taken back to make room for the SO.
-void open_run(ToHost& t) {
-    if (t.last_free) {
+// --reserved: a run begins at its first character; the reserved byte in
+// front of it, put out as a single byte already, is taken back to make room
+// for the SO. False when there is none, a problem the caller reports once
+// it knows the character reaches the host.
+bool open_run(ToHost& t) {
+    const bool front = t.last_free;
+    if (front) {
         --t.out->used;
-    } else {
-        problem(t, Problem::no_front, t.column, 0);
     }
     t.run_open = true;
     t.last_free = false;
+    return front;
+}
+
+bool lacks_front(ToHost& t) {
+    return t.s->reserved && !t.run_open && !open_run(t);
 }
 
 void double_character(ToHost& t, std::uint16_t code) {
-    if (is_mapped(t.map, code)) {
+    const bool no_front = lacks_front(t);
+    const bool mapped = is_mapped(t.map, code);
+    if (!(mapped ? replacement_fits(t, code) : fits(t, true))) {
+        cut_record(t);
+        return;
+    }
+    if (no_front) {
+        problem(t, Problem::no_front, t.lead_column, 0);
+    }
+    if (mapped) {
         put_replacement(t, code, t.lead_column);
         return;
     }
@@ -92,16 +140,23 @@ void double_character(ToHost& t, std::uint16_t code) {
 
 void single_character(ToHost& t, unsigned char b) {
     const unsigned char reserved = t.s->reserved_char;
+    const bool no_behind = t.run_open && b != reserved;
     if (t.run_open) {
-        if (b == reserved) {
-            close_run(t);
+        close_run(t);
+        if (!no_behind) {
             ++t.column;
             return;
         }
-        problem(t, Problem::no_behind, t.column, 0);
-        close_run(t);
     }
-    if (is_mapped(t.map, b)) {
+    const bool mapped = is_mapped(t.map, b);
+    if (!(mapped ? replacement_fits(t, b) : fits(t, false))) {
+        cut_record(t);
+        return;
+    }
+    if (no_behind) {
+        problem(t, Problem::no_behind, t.column, 0);
+    }
+    if (mapped) {
         put_replacement(t, b, t.column);
         t.last_free = false;
         ++t.column;
@@ -117,41 +172,6 @@ void single_character(ToHost& t, unsigned char b) {
     put_single(t, host);
     t.last_free = t.s->reserved && b == reserved;
     ++t.column;
-}
-
-// --truncate: the longest front of the record that ends at a character's
-// end and, with the SI it then needs, fits in N bytes.
-void truncate_record(ToHost& t) {
-    Output& out = *t.out;
-    const unsigned char* record = out.buffer + out.record;
-    const std::size_t length = out.used - out.record;
-    const std::size_t n = t.s->record_length;
-    std::size_t best = 0;
-    bool best_double = false;
-    bool shifted = false;
-    for (std::size_t i = 0; i < length;) {
-        if (record[i] == SO || record[i] == SI) {
-            shifted = record[i] == SO;
-            ++i;
-            if (!shifted && i <= n) {
-                best = i;
-                best_double = false;
-            }
-            continue;
-        }
-        const std::size_t next = i + (shifted ? 2 : 1);
-        if (next + (shifted ? 1 : 0) > n) {
-            break;
-        }
-        best = next;
-        best_double = shifted;
-        i = next;
-    }
-    out.used = out.record + best;
-    out.dropped = 0;
-    if (best_double) {
-        put(t, SI);
-    }
 }
 
 void line_end(ToHost& t) {
@@ -201,13 +221,10 @@ void end_record(ToHost& t, bool terminated) {
         }
         break;
     case Records::fixed:
+        // Under --truncate a record never grows past N.
         if (length > t.s->record_length) {
-            if (t.s->truncate) {
-                truncate_record(t);
-            } else {
-                problem(t, Problem::too_long, 0, 0, static_cast<std::uint32_t>(length));
-                out.used = out.record;
-            }
+            problem(t, Problem::too_long, 0, 0, static_cast<std::uint32_t>(length));
+            out.used = out.record;
         }
         make_room(out, t.s->record_length + CHUNK_ROOM);
         std::memset(out.buffer + out.used, HOST_SPACE, out.record + t.s->record_length - out.used);
@@ -233,15 +250,34 @@ void end_record(ToHost& t, bool terminated) {
     ++t.line;
     t.column = 1;
     t.last_free = false;
+    t.cut = false;
 }
 
+// A lead byte without its second stands where a double-byte character would:
+// under --truncate, behind the cut when one would not fit there.
 void lone_lead(ToHost& t) {
-    problem(t, Problem::lone_lead, t.lead_column, static_cast<std::uint32_t>(t.pending_lead));
+    const bool no_front = lacks_front(t);
+    if (!fits(t, true)) {
+        cut_record(t);
+    } else {
+        if (no_front) {
+            problem(t, Problem::no_front, t.lead_column, 0);
+        }
+        problem(t, Problem::lone_lead, t.lead_column, static_cast<std::uint32_t>(t.pending_lead));
+    }
     t.pending_lead = -1;
 }
 
 // Every byte that the tight loops leave.
 void slow_byte(ToHost& t, unsigned char b) {
+    if (t.cut) {
+        if (b == LF) {
+            end_record(t, true);
+        } else if (b == CTRL_Z) {
+            t.ended = true;
+        }
+        return;
+    }
     if (t.pending_lead >= 0) {
         if (b == CR) {
             return;
@@ -266,9 +302,6 @@ void slow_byte(ToHost& t, unsigned char b) {
         return;
     }
     if (is_sjis_lead(b)) {
-        if (t.s->reserved && !t.run_open) {
-            open_run(t);
-        }
         t.pending_lead = b;
         t.lead_column = t.column++;
         return;
@@ -472,10 +505,30 @@ const unsigned char* fast_run(ToHost& t, const unsigned char* p, const unsigned 
     return p;
 }
 
+// --truncate: where the tight loop must stop so that all it writes fits in
+// the record. A byte of the text makes at most two on the host (a shift code
+// and a single byte), and a run's SI may follow.
+const unsigned char* within_record(const ToHost& t, const unsigned char* p, const unsigned char* end) {
+    if (!t.s->truncate) {
+        return end;
+    }
+    const std::size_t length = t.out->used - t.out->record;
+    const std::size_t room = length < t.s->record_length ? (t.s->record_length - length - 1) / 2 : 0;
+    return static_cast<std::size_t>(end - p) < room ? end : p + room;
+}
+
+// --truncate: the rest of a cut record, up to the byte that ends it.
+const unsigned char* skip_cut(const unsigned char* p, const unsigned char* end) {
+    while (p < end && *p != LF && *p != CTRL_Z) {
+        ++p;
+    }
+    return p;
+}
+
 void convert_piece(ToHost& t, const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         if (!t.tables->plain) {
-            p = fast_run(t, p, end);
+            p = t.cut ? skip_cut(p, end) : fast_run(t, p, within_record(t, p, end));
         }
         if (p == end) {
             break;
@@ -566,7 +619,7 @@ void end_file(ToHost& t) {
     if (t.pending_lead >= 0) {
         lone_lead(t);
     }
-    if (t.column > 1 || t.in_double || t.run_open) {
+    if (t.column > 1 || t.in_double || t.run_open || t.cut) {
         end_record(t, false);
     }
 }

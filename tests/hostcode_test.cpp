@@ -326,6 +326,74 @@ TEST(Substitute, LengthsHoldAndTheStatusIsItsOwn) {
     EXPECT_EQ(host({"--to=IBM930", "--substitute"}, "AB\r\n").status, 0);
 }
 
+// --truncate: what lies behind the cut never reaches the host, so it raises
+// no problem and takes no part in the status; what lies in front is
+// reported as without the cut, and the lines behind count as before.
+TEST(Truncate, OnlyWhatReachesTheHostHasProblems) {
+    const std::string NEC_BECAUSE = "\x87\x9a";  // ∵, back as JIS's 0x81E6
+    const std::string summary_1 = "hostcode: 1 code in 1 place has no code in IBM930\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a code the page lacks behind the cut", {"--record-length=3"}, "ABCDEF" + CIRCLED_1 + "\r\n",
+         bytes("c1 c2 c3"), 0, ""},
+        {"a character that would fit but for its SI", {"--record-length=4"}, "A" + CIRCLED_1 + "\r\n",
+         bytes("c1 40 40 40"), 0, ""},
+        {"a code the page lacks in front of the cut", {"--record-length=5"}, "A" + CIRCLED_1 + "BCDEF\r\n", "", 1,
+         "hostcode: -:1:2: \u2460 (0x8740) has no code in IBM930\n" + summary_1},
+        {"the lines behind a cut record count as before", {"--record-length=5"},
+         "ABCDEF" + CIRCLED_2 + "\r\nX" + CIRCLED_1 + "\r\n", bytes("c1 c2 c3 c4 c5"), 1,
+         "hostcode: -:2:2: \u2460 (0x8740) has no code in IBM930\n" + summary_1},
+        {"--substitute: behind the cut, no status of its own", {"--record-length=3", "--substitute"},
+         "ABC" + CIRCLED_1 + "\r\n", bytes("c1 c2 c3"), 0, ""},
+        {"--substitute: in front of the cut, as without it", {"--record-length=6", "--substitute"},
+         "A" + CIRCLED_1 + "BCD\r\n", bytes("c1 0e fe fe 0f c2"), 3,
+         "hostcode: -:1:2: \u2460 (0x8740) has no code in IBM930\n"
+         "hostcode: 1 code in 1 place has no code in IBM930: substituted\n"},
+        {"a shift byte and a lone lead behind the cut", {"--record-length=2"}, "AB\x0e\r\nAB\x95\r\n",
+         bytes("c1 c2 c1 c2"), 0, ""},
+        {"a lone lead in front of the cut", {"--record-length=5"}, "A\x95\r\n", "", 1,
+         "hostcode: -:1:2: 0x95 has no second byte\nhostcode: 1 problem\n"},
+        {"--reserved: a run without its byte in front, behind the cut", {"--record-length=2", "--reserved"},
+         "AB" + KAN + " \r\n", bytes("c1 c2"), 0, ""},
+        {"--reserved: the run's SI at N, its byte behind missing", {"--record-length=4", "--reserved"},
+         " " + KAN + "A\r\n", bytes("0e 45 d0 0f"), 0, ""},
+        {"--check: what is cut is not checked", {"--record-length=2", "--check"}, "AB" + NEC_BECAUSE + "\r\n", "", 0,
+         ""},
+        {"--check: in front of the cut, checked", {"--record-length=5", "--check"}, "A" + NEC_BECAUSE + "\r\n", "", 1,
+         "hostcode: -:1:2: \u2235 (0x879A) comes back from IBM930 as \u2235 (0x81E6)\n"
+         "hostcode: 1 code in 1 place would not come back as it is\n"},
+        {"a cut record that ends with its file", {"--record-length=2", "a.txt", "-"}, "D\r\n",
+         bytes("c1 c2 c4 40"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        reset_world(c.input);
+        fake_file("a.txt").bytes = "ABC" + CIRCLED_1;
+        std::vector<std::string> args{"--to=IBM930", "--truncate"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const HostRun run = run_host(args);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+        EXPECT_EQ(hex(run.out), hex(c.expected)) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+    }
+    // A replacement of the map is cut between its codes, and reported when
+    // its first code reaches the host.
+    reset_world("A" + CIRCLED_1 + "\r\n");
+    fake_file("map.txt").bytes = CIRCLED_1 + " \"(1)\"\r\n";
+    EXPECT_EQ(hex(run_host({"--to=IBM930", "--record-length=3", "--truncate", "--map=map.txt"}).out),
+              hex(bytes("c1 4d f1")));
+    reset_world("AB" + CIRCLED_1 + "\r\nABC" + CIRCLED_1 + "\r\n");
+    fake_file("map.txt").bytes = CIRCLED_1 + " \"(1)\"\r\n";
+    EXPECT_EQ(run_host({"--to=IBM930", "--record-length=3", "--truncate", "--check", "--map=map.txt"}).err,
+              "hostcode: -:1:3: \u2460 (0x8740) is replaced by the map\n"
+              "hostcode: 1 code in 1 place would not come back as it is\n");
+}
+
 TEST(Check, ReportsWhatWouldNotComeBack) {
     // ∵ has two codes: NEC's 0x879A comes back as JIS's 0x81E6.
     const HostRun run = host({"--to=IBM930", "--check"}, "\x81\xe6 \x87\x9a " + CIRCLED_1 + "\r\n");
@@ -568,7 +636,9 @@ HostRun fast_host(const std::vector<std::string>& args, const std::string& input
 // and without --reserved, the input cut into reads of many sizes.
 TEST(TightLoops, GiveWhatThePlainPathGives) {
     const std::vector<std::vector<std::string>> forms{{}, {"--line-end=nl"}, {"--line-end=none"}, {"--substitute"},
-                                                      {"--record-length=40", "--truncate"}, {"--rdw"}, {"--check"}};
+                                                      {"--record-length=40", "--truncate"}, {"--rdw"}, {"--check"},
+                                                      {"--record-length=3", "--truncate"},
+                                                      {"--check", "--record-length=9", "--truncate"}};
     std::mt19937 random(38);
     for (const char* page_name : {"IBM930", "IBM939", "IBM1390", "IBM1399"}) {
         for (const bool reserved : {false, true}) {
