@@ -89,14 +89,20 @@ bool find_target(Run& r) {
         say(r, nullptr, "the output file's name is too long", 0);
         return false;
     }
+    // What the name leads to is told first: a device is opened by the name
+    // given, which may be a link only the system can follow (/dev/stdout).
+    r.kind = r.platform->file_kind(name);
+    if (r.kind == FileKind::folder) {
+        say(r, name, "is a folder", 0);
+        return false;
+    }
+    if (r.kind == FileKind::other) {
+        std::memcpy(r.target, name, std::strlen(name) + 1);
+        return true;
+    }
     const int error = r.platform->follow_links(name, r.target, sizeof r.target);
     if (error != 0) {
         say(r, name, "cannot follow the link", error);
-        return false;
-    }
-    r.kind = r.platform->file_kind(r.target);
-    if (r.kind == FileKind::folder) {
-        say(r, name, "is a folder", 0);
         return false;
     }
     return true;

@@ -190,6 +190,10 @@ TEST(HostcodeProgram, OutputOntoDevicesLinksAndFilesOfTheirOwnMode) {
     EXPECT_TRUE(S_ISCHR(null_after.st_mode)) << "/dev/null is still the device";
     EXPECT_EQ(null_after.st_rdev, null_before.st_rdev);
     EXPECT_EQ(null_after.st_ino, null_before.st_ino);
+    // A link only the system follows: standard output, here a file.
+    const ProgramRun own = run_onto("/dev/stdout");
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(hex(own.out), hex(host));
 
     // A file of mode 600, as itself and behind a relative link from another folder.
     fs::create_directory(dir + "/sub");
