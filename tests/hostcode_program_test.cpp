@@ -232,6 +232,15 @@ TEST(HostcodeProgram, AnEndingRequestRemovesTheHalfMadeFile) {
     for (const int request : {SIGINT, SIGTERM}) {
         const std::string dir = make_temp_dir();
         const std::string out = dir + "/host.dat";
+        std::vector<std::string> words = emulator_words();
+        for (const std::string& a : {HOSTCODE, std::string("--to=IBM930"), std::string("-o"), out}) {
+            words.push_back(a);
+        }
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
         int feed[2];
         ASSERT_EQ(::pipe(feed), 0);
         const pid_t child = ::fork();
@@ -246,7 +255,7 @@ TEST(HostcodeProgram, AnEndingRequestRemovesTheHalfMadeFile) {
             // As a user's shell starts it: with the requests at their defaults.
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGTERM, SIG_DFL);
-            ::execl(HOSTCODE.c_str(), "hostcode", "--to=IBM930", "-o", out.c_str(), static_cast<char*>(nullptr));
+            ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(feed[0]);
@@ -269,6 +278,9 @@ TEST(HostcodeProgram, AnEndingRequestRemovesTheHalfMadeFile) {
 // Past a limit on the file size (ulimit -f), the write fails: a message,
 // status 1, and the .part removed.
 TEST(HostcodeProgram, AFileSizeLimitIsAFailedWrite) {
+#ifdef SJIS_EMULATED
+    GTEST_SKIP() << "started from a shell, which the emulator cannot run";
+#endif
     const std::string dir = make_temp_dir();
     std::string text;
     while (text.size() < 1024 * 1024) {
