@@ -16,14 +16,33 @@ void write_text(const char* text) {
     write_text_bytes(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
+#if !defined(_WIN32)
+// Whether the shell reads the byte, in a word of a command, as itself:
+// letters, digits, a few signs and the bytes of a Shift-JIS or UTF-8 name.
+bool shell_takes_as_is(unsigned char b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b >= 0x80 ||
+           std::strchr("_./+-,:@%=", b) != nullptr;
+}
+#endif
+
 // Writes a file name on standard error as the shell reads it back: as it
-// is, or, when it holds a byte below 0x20 or 0x7F, in the $'...' form, so
-// that the note stays one line that can be pasted.
+// is when the shell takes every byte of it so, else in the $'...' form, so
+// that the note stays one line and the name can be pasted into a command.
+// cmd.exe knows no $'...' and a Windows name holds no control byte or '"':
+// there a name with a blank or a sign cmd.exe reads is put in quotes.
 void write_name(const char* name) {
+#if defined(_WIN32)
+    if (std::strpbrk(name, " &()[]{}^=;!'+,`~|<>") != nullptr) {
+        write_error_text("\"");
+        write_error_text(name);
+        write_error_text("\"");
+    } else {
+        write_error_text(name);
+    }
+#else
     bool plain = true;
     for (const char* p = name; *p != '\0'; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        plain = plain && b >= 0x20 && b != 0x7F;
+        plain = plain && shell_takes_as_is(static_cast<unsigned char>(*p));
     }
     if (plain) {
         write_error_text(name);
@@ -47,6 +66,7 @@ void write_name(const char* name) {
         }
     }
     write_error_text("'");
+#endif
 }
 
 }  // namespace

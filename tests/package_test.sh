@@ -3,7 +3,7 @@
 # Debian package in a temporary folder, checks its metadata (the
 # architecture ARCH and the maintainer the build was given among it), unpacks
 # it, checks its documents (the copyright file as the one licence, both READMEs,
-# docs/, the English README at most 15 KB, every sample that the README names
+# docs/, both READMEs at most 15 KB each, every sample that the README names
 # in examples/, every page where man finds it in both languages) and runs the unpacked tools
 # (under EMULATOR when given) on the bundled sample, byte for byte.
 set -eu
@@ -30,9 +30,11 @@ for file in copyright changelog.gz README.md README.ja.md docs/decisions.md docs
   [ -f "$doc/$file" ] || { echo "no $file"; exit 1; }
 done
 if ls "$doc" | grep -i 'licen[cs]e'; then echo "a second copy of the licence"; exit 1; fi
-# The README is the user's page: at most 15 KB.
-size=$(wc -c < "$doc/README.md")
-[ "$size" -le 15000 ] || { echo "README.md is $size bytes, more than 15 KB"; exit 1; }
+# The README is the user's page, in both languages: at most 15 KB each.
+for readme in README.md README.ja.md; do
+  size=$(wc -c < "$doc/$readme")
+  [ "$size" -le 15000 ] || { echo "$readme is $size bytes, more than 15 KB"; exit 1; }
+done
 for sample in $(grep -o 'sample/[A-Za-z0-9_.-]*\.txt' "$doc/README.md" | sort -u); do
   cmp "$doc/examples/${sample#sample/}" "$source/$sample" || { echo "not in examples/: $sample"; exit 1; }
 done

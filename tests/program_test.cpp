@@ -236,8 +236,9 @@ TEST(Programs, AFileNamedAsAnArgumentIsTold) {
 }
 
 // The note names the file whole, however long, on one line that the shell
-// reads back as the name: a name with a byte below 0x20 or 0x7F in the
-// $'...' form, any other as it is; burnetto's remark always ends it.
+// reads back as the name: a name with a byte that the shell would not take
+// as itself (a blank, a quote, ';', a byte below 0x20 or 0x7F) in the $'...'
+// form, any other as it is; burnetto's remark always ends it.
 TEST(Programs, TheNoteShowsTheNameWholeOnOneLine) {
     const std::string dir = make_temp_dir();
     const std::string deep = dir + "/" + std::string(200, 'd');
@@ -252,7 +253,10 @@ TEST(Programs, TheNoteShowsTheNameWholeOnOneLine) {
         {dir + "/tab\tcr\r.txt", "$'" + dir + "/tab\\tcr\\r.txt'"},
         {dir + "/\x01\x1f\x7f.txt", "$'" + dir + "/\\x01\\x1F\\x7F.txt'"},
         {dir + "/it's\\\n.txt", "$'" + dir + "/it\\'s\\\\\\n.txt'"},
-        {dir + "/it's \x83\x81\x83\x82.txt", dir + "/it's \x83\x81\x83\x82.txt"},
+        {dir + "/it's \x83\x81\x83\x82.txt", "$'" + dir + "/it\\'s \x83\x81\x83\x82.txt'"},
+        {dir + "/a;rm x", "$'" + dir + "/a;rm x'"},
+        {dir + "/\x83\x81\x83\x82-memo_2.txt", dir + "/\x83\x81\x83\x82-memo_2.txt"},
+        {dir + "/\x95\x5c.txt", "$'" + dir + "/\x95\\\\.txt'"},
     };
     for (const Name& name : names) {
         write_file(name.path, "kiwi\r\n");
