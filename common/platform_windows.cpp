@@ -296,22 +296,10 @@ int windows_open_existing(const char* name, int* error) {
 }
 
 // A file made in a folder takes the permissions the folder hands down, as
-// the file it replaces did: the read-only mark is the one bit to carry.
-int windows_copy_permissions(int handle, const char* like) {
-    const DWORD attributes = GetFileAttributesA(like);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return static_cast<int>(GetLastError());
-    }
-    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-        return 0;
-    }
-    FILE_BASIC_INFO info{};
-    const HANDLE h = handle_of(handle);
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
-        return static_cast<int>(GetLastError());
-    }
-    info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
-    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) ? 0 : static_cast<int>(GetLastError());
+// the file it replaces did; a read-only file is not replaced at all (the
+// rename fails), so there is no mark to carry.
+int windows_copy_permissions(int, const char* like) {
+    return GetFileAttributesA(like) == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError()) : 0;
 }
 
 // A process started with Ctrl-C ignored inherits that, and its handlers are
