@@ -18,6 +18,9 @@ struct Transfer {
     std::size_t count;  // bytes moved when done; 0 on a read means end of file
 };
 
+// What a file's name names.
+enum class FileKind { missing, regular, folder, other };
+
 struct Platform {
     // One request for up to `size` bytes.
     Transfer (*read)(int handle, unsigned char* buffer, std::size_t size);
@@ -56,7 +59,9 @@ struct Platform {
     const char* (*describe_error)(int error);
     // Files by name, for a program that opens its own: a handle of 3 or
     // more, or -1 with the platform's error code in `error`. For writing, the
-    // file is made new and must not exist yet.
+    // file is made new and must not exist yet; after catch_termination, the
+    // last file made so is removed by an ending request until it is renamed
+    // or removed.
     int (*open_file)(const char* name, bool for_write, int* error);
     // Gives `from` the name `to`, replacing a file of that name; 0, or the
     // platform's error code.
@@ -65,6 +70,24 @@ struct Platform {
     int (*remove_file)(const char* name);
     // True when both handles are the same regular (disk) file.
     bool (*same_file)(int handle, int other);
+    // What a name is, links followed; `missing` too when it cannot be told.
+    FileKind (*file_kind)(const char* name);
+    // The name at the end of a chain of links (the name itself when it is
+    // no link; the end of a dangling link too), in `target` of `size` bytes;
+    // 0, or the platform's error code (a loop, a name too long).
+    int (*follow_links)(const char* name, char* target, std::size_t size);
+    // Opens an existing file for writing as it stands: not made, not
+    // emptied (a device, a FIFO); as open_file.
+    int (*open_existing)(const char* name, int* error);
+    // Gives the file on `handle` the permission bits (and, where allowed,
+    // the owner) of the file `like`; 0, or the platform's error code.
+    int (*copy_permissions)(int handle, const char* like);
+    // From here on, a request to end the process (Ctrl-C, and on POSIX
+    // SIGTERM) removes the file open_file made last, then ends the process
+    // with status 1, unless such requests were ignored from the start; a
+    // limit on a file's size makes the write fail instead of ending the
+    // process.
+    void (*catch_termination)();
 };
 
 // The platform the executables run on.

@@ -127,8 +127,67 @@ const char* posix_describe_error(int error) {
     return std::strerror(error);
 }
 
-int posix_open_file(const char* name, bool for_write, int* error) {
-    const int flags = for_write ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+// The file made by open_file that an ending request removes: its name is
+// kept ready, so that the handler only unlinks and ends. The requests are
+// held while the name changes, so that the handler never sees half of one.
+char made_name[4096];
+volatile std::sig_atomic_t made = 0;
+bool termination_caught = false;
+
+class HeldRequests {
+public:
+    HeldRequests() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~HeldRequests() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    HeldRequests(const HeldRequests&) = delete;
+    HeldRequests& operator=(const HeldRequests&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+extern "C" void end_on_request(int) {
+    if (made != 0) {
+        ::unlink(made_name);
+    }
+    ::_exit(1);
+}
+
+void catch_request(int signal) {
+    struct sigaction current {};
+    // A request ignored by the parent (a background job of a script) stays ignored.
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = end_on_request;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    ::sigaction(signal, &action, nullptr);
+}
+
+void posix_catch_termination() {
+    termination_caught = true;
+    catch_request(SIGINT);
+    catch_request(SIGTERM);
+    // Past a limit on a file's size the write fails with EFBIG, and the run says so.
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Forgets the made file if it is `name`.
+void forget_made(const char* name) {
+    if (made != 0 && std::strcmp(made_name, name) == 0) {
+        made = 0;
+    }
+}
+
+int open_retrying(const char* name, int flags, int* error) {
     int handle;
     do {
         handle = ::open(name, flags, 0666);
@@ -139,12 +198,90 @@ int posix_open_file(const char* name, bool for_write, int* error) {
     return handle;
 }
 
+int posix_open_file(const char* name, bool for_write, int* error) {
+    if (!for_write) {
+        return open_retrying(name, O_RDONLY | O_CLOEXEC, error);
+    }
+    const HeldRequests held;
+    const int handle = open_retrying(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, error);
+    if (handle >= 0 && termination_caught && std::strlen(name) < sizeof made_name) {
+        std::strcpy(made_name, name);
+        made = 1;
+    }
+    return handle;
+}
+
 int posix_rename_file(const char* from, const char* to) {
-    return ::rename(from, to) == 0 ? 0 : errno;
+    const HeldRequests held;
+    if (::rename(from, to) != 0) {
+        return errno;
+    }
+    forget_made(from);
+    return 0;
 }
 
 int posix_remove_file(const char* name) {
-    return ::unlink(name) == 0 ? 0 : errno;
+    const HeldRequests held;
+    if (::unlink(name) != 0) {
+        return errno;
+    }
+    forget_made(name);
+    return 0;
+}
+
+FileKind posix_file_kind(const char* name) {
+    struct stat status {};
+    if (::stat(name, &status) != 0) {
+        return FileKind::missing;
+    }
+    return S_ISREG(status.st_mode) ? FileKind::regular : S_ISDIR(status.st_mode) ? FileKind::folder : FileKind::other;
+}
+
+int posix_follow_links(const char* name, char* target, std::size_t size) {
+    if (std::strlen(name) >= size) {
+        return ENAMETOOLONG;
+    }
+    std::strcpy(target, name);
+    char link[4096];
+    for (int hops = 0; hops < 40; ++hops) {
+        const ssize_t n = ::readlink(target, link, sizeof link);
+        if (n < 0) {
+            // No link (EINVAL), or nothing there: the chain ends at this name.
+            return 0;
+        }
+        if (static_cast<std::size_t>(n) >= sizeof link) {
+            return ENAMETOOLONG;
+        }
+        link[n] = '\0';
+        // A relative link is read from the folder that holds it.
+        const char* slash = std::strrchr(target, '/');
+        const std::size_t folder = link[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - target) + 1;
+        if (folder + static_cast<std::size_t>(n) >= size) {
+            return ENAMETOOLONG;
+        }
+        std::memcpy(target + folder, link, static_cast<std::size_t>(n) + 1);
+    }
+    return ELOOP;
+}
+
+int posix_open_existing(const char* name, int* error) {
+    return open_retrying(name, O_WRONLY | O_CLOEXEC, error);
+}
+
+int posix_copy_permissions(int handle, const char* like) {
+    struct stat status {};
+    if (::stat(like, &status) != 0) {
+        return errno;
+    }
+    // The owner first: a change of owner clears the set-id bits. Where it
+    // is not allowed, the file stays its maker's.
+    struct stat made_status {};
+    if (::fstat(handle, &made_status) == 0 &&
+        (made_status.st_uid != status.st_uid || made_status.st_gid != status.st_gid) &&
+        ::fchown(handle, status.st_uid, status.st_gid) != 0) {
+        errno = 0;
+    }
+    return ::fchmod(handle, status.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 bool posix_same_file(int handle, int other) {
@@ -174,6 +311,11 @@ constexpr Platform POSIX_PLATFORM{
     .rename_file = posix_rename_file,
     .remove_file = posix_remove_file,
     .same_file = posix_same_file,
+    .file_kind = posix_file_kind,
+    .follow_links = posix_follow_links,
+    .open_existing = posix_open_existing,
+    .copy_permissions = posix_copy_permissions,
+    .catch_termination = posix_catch_termination,
 };
 
 }  // namespace

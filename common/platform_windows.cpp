@@ -172,32 +172,134 @@ int windows_close(int handle, bool written) {
     return CloseHandle(h) ? 0 : static_cast<int>(GetLastError());
 }
 
+// The file made by open_file that an ending request removes. The console's
+// handler runs on a thread of its own: the name is complete before `made`
+// is set.
+char made_name[MAX_PATH * 4];
+volatile LONG made = 0;
+bool termination_caught = false;
+
+void forget_made(const char* name) {
+    if (made != 0 && std::strcmp(made_name, name) == 0) {
+        InterlockedExchange(&made, 0);
+    }
+}
+
+int take_slot(HANDLE h) {
+    for (int slot = 0; slot < 64; ++slot) {
+        if (opened_files[slot] == nullptr) {
+            opened_files[slot] = h;
+            return FIRST_FILE + slot;
+        }
+    }
+    CloseHandle(h);
+    return -1;
+}
+
 int windows_open_file(const char* name, bool for_write, int* error) {
-    int slot = 0;
-    while (slot < 64 && opened_files[slot] != nullptr) {
-        ++slot;
-    }
-    if (slot == 64) {
-        *error = ERROR_TOO_MANY_OPEN_FILES;
-        return -1;
-    }
-    const HANDLE h = for_write ? CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
+    // A file made for writing may be removed while it is open: by the
+    // handler of an ending request.
+    const HANDLE h = for_write ? CreateFileA(name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr)
                                : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *error = static_cast<int>(GetLastError());
         return -1;
     }
-    opened_files[slot] = h;
-    return FIRST_FILE + slot;
+    const int handle = take_slot(h);
+    if (handle < 0) {
+        if (for_write) {
+            DeleteFileA(name);
+        }
+        *error = ERROR_TOO_MANY_OPEN_FILES;
+        return -1;
+    }
+    if (for_write && termination_caught && std::strlen(name) < sizeof made_name) {
+        std::strcpy(made_name, name);
+        InterlockedExchange(&made, 1);
+    }
+    return handle;
 }
 
 int windows_rename_file(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : static_cast<int>(GetLastError());
+    if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) {
+        return static_cast<int>(GetLastError());
+    }
+    forget_made(from);
+    return 0;
 }
 
 int windows_remove_file(const char* name) {
-    return DeleteFileA(name) ? 0 : static_cast<int>(GetLastError());
+    if (!DeleteFileA(name)) {
+        return static_cast<int>(GetLastError());
+    }
+    forget_made(name);
+    return 0;
+}
+
+// A device (NUL, CON, a port) or a pipe is `other`: told by the type of a
+// handle opened without access.
+FileKind windows_file_kind(const char* name) {
+    const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return FileKind::missing;
+    }
+    FileKind kind = FileKind::other;
+    if (GetFileType(h) == FILE_TYPE_DISK) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        kind = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                   ? FileKind::folder
+                   : FileKind::regular;
+    }
+    CloseHandle(h);
+    return kind;
+}
+
+// A link (a reparse point) that leads to a file is followed to the file's
+// final name; any other name stands as it is.
+int windows_follow_links(const char* name, char* target, std::size_t size) {
+    if (std::strlen(name) >= size) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    std::strcpy(target, name);
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return 0;
+    }
+    const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    const DWORD n = GetFinalPathNameByHandleA(h, target, static_cast<DWORD>(size), FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= size) {
+        std::strcpy(target, name);
+    }
+    return 0;
+}
+
+int windows_open_existing(const char* name, int* error) {
+    const HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = static_cast<int>(GetLastError());
+        return -1;
+    }
+    const int handle = take_slot(h);
+    if (handle < 0) {
+        *error = ERROR_TOO_MANY_OPEN_FILES;
+    }
+    return handle;
+}
+
+// A file made in a folder takes the permissions the folder hands down, as
+// the file it replaces did; a read-only file is not replaced at all (the
+// rename fails), so there is no mark to carry.
+int windows_copy_permissions(int, const char* like) {
+    return GetFileAttributesA(like) == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError()) : 0;
 }
 
 // A process started with Ctrl-C ignored inherits that, and its handlers are
@@ -211,6 +313,22 @@ BOOL WINAPI end_on_interrupt(DWORD event) {
 
 void windows_catch_interrupt() {
     SetConsoleCtrlHandler(end_on_interrupt, TRUE);
+}
+
+// The made file, opened with delete sharing, goes when the process ends.
+BOOL WINAPI end_on_request(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        if (made != 0) {
+            DeleteFileA(made_name);
+        }
+        ExitProcess(1);
+    }
+    return FALSE;
+}
+
+void windows_catch_termination() {
+    termination_caught = true;
+    SetConsoleCtrlHandler(end_on_request, TRUE);
 }
 
 void windows_exit(int status) {
@@ -255,6 +373,11 @@ constexpr Platform WINDOWS_PLATFORM{
     .rename_file = windows_rename_file,
     .remove_file = windows_remove_file,
     .same_file = windows_same_file,
+    .file_kind = windows_file_kind,
+    .follow_links = windows_follow_links,
+    .open_existing = windows_open_existing,
+    .copy_permissions = windows_copy_permissions,
+    .catch_termination = windows_catch_termination,
 };
 
 }  // namespace

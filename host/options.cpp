@@ -204,6 +204,9 @@ ParseResult parse_arguments(int argc, const char* const* argv, Settings& s) {
     if (s.direction == Direction::to_pc && (s.check || s.map_name != nullptr || s.truncate)) {
         return usage("%.*s", "--check, --map and --truncate go with --to");
     }
+    if (s.output_name != nullptr && s.output_name[0] == '\0') {
+        return usage("%.*s", "the output file's name is empty");
+    }
     if (s.check && s.output_name != nullptr) {
         return usage("%.*s", "--check writes nothing: it takes no --output");
     }

@@ -21,6 +21,8 @@ struct Run {
     Messages messages;
     Output out;
     int status;
+    char target[1024];   // -o: the file written, links followed
+    FileKind kind;       // what it is before the run
 };
 
 void say(Run& r, const char* name, const char* what, int error) {
@@ -79,13 +81,44 @@ int open_input(Run& r, const char* file) {
     return handle;
 }
 
+// -o: the file the name leads to, and what it is. A link is followed, so
+// that the link stays and its file is written; a folder is refused.
+bool find_target(Run& r) {
+    const char* name = r.settings.output_name;
+    if (std::strlen(name) > 1000) {
+        say(r, nullptr, "the output file's name is too long", 0);
+        return false;
+    }
+    // What the name leads to is told first: a device is opened by the name
+    // given, which may be a link only the system can follow (/dev/stdout).
+    r.kind = r.platform->file_kind(name);
+    if (r.kind == FileKind::folder) {
+        say(r, name, "is a folder", 0);
+        return false;
+    }
+    if (r.kind == FileKind::other) {
+        std::memcpy(r.target, name, std::strlen(name) + 1);
+        return true;
+    }
+    const int error = r.platform->follow_links(name, r.target, sizeof r.target);
+    if (error != 0) {
+        say(r, name, "cannot follow the link", error);
+        return false;
+    }
+    return true;
+}
+
 // Every input opens, and none is the output: checked before anything is written.
 bool check_inputs(Run& r) {
     const Platform& platform = *r.platform;
     int output = -1;
     if (r.settings.output_name != nullptr) {
-        int error = 0;
-        output = platform.open_file(r.settings.output_name, false, &error);
+        // Only a regular file can be read back as an input; a device or a
+        // FIFO is not opened before the run writes it.
+        if (r.kind == FileKind::regular) {
+            int error = 0;
+            output = platform.open_file(r.target, false, &error);
+        }
     } else if (!r.settings.check) {
         output = OUTPUT_HANDLE;
     }
@@ -110,22 +143,47 @@ bool check_inputs(Run& r) {
     return good;
 }
 
-// -o: the file the output is written to, beside its name, renamed at the end.
-int make_partial(Run& r, char* partial, std::size_t size) {
+// -o: a device or a FIFO is written as it stands. A file is written beside
+// itself under a free name (`partial`), renamed onto it at the end; one that
+// exists already gives the new file its permissions.
+int open_output(Run& r, char* partial, std::size_t size) {
+    const Platform& platform = *r.platform;
+    const char* name = r.settings.output_name;
     int error = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (attempt == 0) {
-            std::snprintf(partial, size, "%s.part", r.settings.output_name);
-        } else {
-            std::snprintf(partial, size, "%s.part%d", r.settings.output_name, attempt);
+    if (r.kind == FileKind::other) {
+        const int handle = platform.open_existing(r.target, &error);
+        if (handle < 0) {
+            say(r, name, "cannot open", error);
         }
-        const int handle = r.platform->open_file(partial, true, &error);
-        if (handle >= 0) {
-            return handle;
+        return handle;
+    }
+    int handle = -1;
+    for (int attempt = 0; attempt < 10 && handle < 0; ++attempt) {
+        if (attempt == 0) {
+            std::snprintf(partial, size, "%s.part", r.target);
+        } else {
+            std::snprintf(partial, size, "%s.part%d", r.target, attempt);
+        }
+        handle = platform.open_file(partial, true, &error);
+        // A name taken (by a run before) gives way to the next; any other failure ends the search.
+        if (handle < 0 && platform.file_kind(partial) == FileKind::missing) {
+            break;
         }
     }
-    say(r, partial, "cannot make the file", error);
-    return -1;
+    if (handle < 0) {
+        say(r, name, "cannot make the file", error);
+        return -1;
+    }
+    if (r.kind == FileKind::regular) {
+        error = platform.copy_permissions(handle, r.target);
+        if (error != 0) {
+            say(r, name, "cannot give the new file the permissions of the old", error);
+            platform.close(handle, false);
+            platform.remove_file(partial);
+            return -1;
+        }
+    }
+    return handle;
 }
 
 template <typename Converter>
@@ -172,6 +230,9 @@ bool convert_files(Run& r, Converter& c, unsigned char* input_buffer) {
 }  // namespace
 
 int run_hostcode(int argc, const char* const* argv, const Platform& platform, bool plain) {
+    // Ctrl-C ends the run with status 1, as in the other tools, and removes
+    // a half-made output file first.
+    platform.catch_termination();
     Run r{};
     r.platform = &platform;
     r.messages.platform = &platform;
@@ -223,17 +284,13 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform, bo
             return finish(r, STATUS_PROBLEMS);
         }
     }
-    if (!check_inputs(r)) {
+    if ((s.output_name != nullptr && !find_target(r)) || !check_inputs(r)) {
         return finish(r, STATUS_PROBLEMS);
     }
     char partial[1100] = "";
     int output = OUTPUT_HANDLE;
     if (s.output_name != nullptr) {
-        if (std::strlen(s.output_name) > 1000) {
-            say(r, nullptr, "the output file's name is too long", 0);
-            return finish(r, STATUS_PROBLEMS);
-        }
-        output = make_partial(r, partial, sizeof partial);
+        output = open_output(r, partial, sizeof partial);
         if (output < 0) {
             return finish(r, STATUS_PROBLEMS);
         }
@@ -287,9 +344,10 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform, bo
             status = STATUS_PROBLEMS;
         }
     }
-    if (s.output_name != nullptr) {
+    // A device or a FIFO has what was written; a file is renamed or removed.
+    if (s.output_name != nullptr && r.kind != FileKind::other) {
         if (status == STATUS_DONE || status == STATUS_SUBSTITUTED) {
-            const int error = platform.rename_file(partial, s.output_name);
+            const int error = platform.rename_file(partial, r.target);
             if (error != 0) {
                 say(r, s.output_name, "cannot rename the finished file to it", error);
                 status = STATUS_PROBLEMS;

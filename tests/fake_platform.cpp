@@ -109,7 +109,7 @@ int fake_open_file(const char* name, bool for_write, int* error) {
         return -1;
     }
     if (for_write) {
-        world.disk.push_back({name, "", true});
+        world.disk.push_back(FakeFile{.name = name});
         file = static_cast<long>(world.disk.size() - 1);
     }
     world.opened.push_back({static_cast<std::size_t>(file), 0, for_write, true});
@@ -148,6 +148,55 @@ bool fake_same_file(int handle, int other) {
     }
     return (other == OUTPUT_HANDLE && handle == world.same_as_output) ||
            (handle == OUTPUT_HANDLE && other == world.same_as_output);
+}
+
+int fake_follow_links(const char* name, char* target, std::size_t size) {
+    if (world.link_error != 0) {
+        return world.link_error;
+    }
+    std::string end = name;
+    for (long file = find_file(end); file >= 0 && !world.disk[static_cast<std::size_t>(file)].link.empty();
+         file = find_file(end)) {
+        end = world.disk[static_cast<std::size_t>(file)].link;
+    }
+    if (end.size() >= size) {
+        return 36;  // ENAMETOOLONG
+    }
+    std::memcpy(target, end.c_str(), end.size() + 1);
+    return 0;
+}
+
+FileKind fake_file_kind(const char* name) {
+    char end[1024];
+    if (fake_follow_links(name, end, sizeof end) != 0) {
+        return FileKind::missing;
+    }
+    const long file = find_file(end);
+    return file < 0 ? FileKind::missing : world.disk[static_cast<std::size_t>(file)].kind;
+}
+
+int fake_open_existing(const char* name, int* error) {
+    const long file = find_file(name);
+    if (name == world.fail_open || file < 0) {
+        *error = name == world.fail_open ? 13 : 2;  // EACCES, ENOENT
+        return -1;
+    }
+    world.opened.push_back({static_cast<std::size_t>(file), 0, true, true});
+    return static_cast<int>(world.opened.size() + 2);
+}
+
+int fake_copy_permissions(int handle, const char* like) {
+    const long file = find_file(like);
+    if (world.permissions_error != 0 || file < 0) {
+        return world.permissions_error != 0 ? world.permissions_error : 2;
+    }
+    world.disk[world.opened[static_cast<std::size_t>(handle - 3)].file].mode =
+        world.disk[static_cast<std::size_t>(file)].mode;
+    return 0;
+}
+
+void fake_catch_termination() {
+    world.termination_caught = true;
 }
 
 bool fake_is_character_device(int handle) {
@@ -236,6 +285,11 @@ constexpr Platform FAKE_PLATFORM{
     .rename_file = fake_rename_file,
     .remove_file = fake_remove_file,
     .same_file = fake_same_file,
+    .file_kind = fake_file_kind,
+    .follow_links = fake_follow_links,
+    .open_existing = fake_open_existing,
+    .copy_permissions = fake_copy_permissions,
+    .catch_termination = fake_catch_termination,
 };
 
 }  // namespace
@@ -253,7 +307,7 @@ FakeFile& fake_file(const std::string& name) {
     if (file >= 0) {
         return world.disk[static_cast<std::size_t>(file)];
     }
-    world.disk.push_back({name, "", true});
+    world.disk.push_back(FakeFile{.name = name});
     return world.disk.back();
 }
 

@@ -18,6 +18,9 @@ struct FakeFile {
     std::string name;
     std::string bytes;
     bool exists = true;
+    FileKind kind = FileKind::regular;  // `other`: a device, written as it stands
+    std::string link;                   // a link to this name, when not empty
+    unsigned mode = 0644;
 };
 
 struct OpenedFile {
@@ -51,6 +54,8 @@ struct FakeWorld {
     std::string fail_open;           // opening this name fails (EACCES)
     int rename_error = 0;            // what renaming returns
     long same_as_output = -1;        // this handle is the same file as standard output
+    int link_error = 0;              // what following links returns
+    int permissions_error = 0;       // what copying permissions returns
 
     long reads = 0;
     long writes = 0;
@@ -61,6 +66,7 @@ struct FakeWorld {
     std::string written[3];  // bytes that reached each handle
     std::size_t moved_back = 0;
     bool interrupt_caught = false;
+    bool termination_caught = false;
     long waits = 0;              // waits for a handle that would have blocked
     bool closed[3] = {false, false, false};
     std::vector<void*> blocks;

@@ -3,10 +3,17 @@
 // one run, and failures on a real file system.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "code_page.h"
@@ -146,6 +153,147 @@ TEST(HostcodeProgram, AFullDeviceIsAWriteError) {
     const ProgramRun run = run_program(HOSTCODE, {"--to=IBM930"}, "some text\r\n", options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("hostcode: write error: ", 0), 0u) << run.err;
+}
+
+// -o onto what is there: a FIFO and the null device are written as they
+// stand, a link stays a link to the file written, a file keeps its mode.
+TEST(HostcodeProgram, OutputOntoDevicesLinksAndFilesOfTheirOwnMode) {
+    namespace fs = std::filesystem;
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/memo.txt", "ok\r\n");
+    const std::string host = in_process({"--to=IBM930"}, "ok\r\n");
+    ASSERT_EQ(host.size(), 4u);
+    const std::vector<std::string> args{"--to=IBM930", dir + "/memo.txt", "-o"};
+    auto run_onto = [&](const std::string& output) {
+        std::vector<std::string> a = args;
+        a.push_back(output);
+        return run_program(HOSTCODE, a, "");
+    };
+
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string through;
+    std::thread reader([&] { through = read_file(fifo); });
+    const ProgramRun run = run_onto(fifo);
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(hex(through), hex(host));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(fifo + ".part"));
+
+    struct stat null_before {};
+    struct stat null_after {};
+    ASSERT_EQ(::stat("/dev/null", &null_before), 0);
+    ASSERT_TRUE(S_ISCHR(null_before.st_mode));
+    EXPECT_EQ(run_onto("/dev/null").status, 0);
+    ASSERT_EQ(::stat("/dev/null", &null_after), 0);
+    EXPECT_TRUE(S_ISCHR(null_after.st_mode)) << "/dev/null is still the device";
+    EXPECT_EQ(null_after.st_rdev, null_before.st_rdev);
+    EXPECT_EQ(null_after.st_ino, null_before.st_ino);
+    // A link only the system follows: standard output, here a file.
+    const ProgramRun own = run_onto("/dev/stdout");
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(hex(own.out), hex(host));
+
+    // A file of mode 600, as itself and behind a relative link from another folder.
+    fs::create_directory(dir + "/sub");
+    fs::create_directory(dir + "/links");
+    for (const std::string& name : {dir + "/sub/own", dir + "/links/link"}) {
+        write_file(dir + "/sub/own", "old");
+        ::chmod((dir + "/sub/own").c_str(), 0600);
+        fs::create_symlink("../sub/own", dir + "/links/link");
+        EXPECT_EQ(run_onto(name).status, 0) << name;
+        EXPECT_EQ(hex(read_file(dir + "/sub/own")), hex(host)) << name;
+        EXPECT_EQ(fs::status(dir + "/sub/own").permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+        EXPECT_TRUE(fs::is_symlink(dir + "/links/link")) << name;
+        EXPECT_EQ(fs::read_symlink(dir + "/links/link"), "../sub/own");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/sub"), fs::directory_iterator()), 1) << "no .part left";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/links"), fs::directory_iterator()), 1);
+        fs::remove(dir + "/links/link");
+    }
+}
+
+TEST(HostcodeProgram, AnEmptyOrUnmakeableOutputNameIsSaidAsGiven) {
+    const ProgramRun empty = run_program(HOSTCODE, {"--to=IBM930", "--output="}, "ok\r\n");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err.rfind("hostcode: the output file's name is empty\nUsage: ", 0), 0u) << empty.err;
+    const std::string dir = make_temp_dir();
+    const std::string name = dir + "/none/host.dat";
+    const ProgramRun unmade = run_program(HOSTCODE, {"--to=IBM930", "-o", name}, "ok\r\n");
+    EXPECT_EQ(unmade.status, 1);
+    EXPECT_EQ(unmade.err.rfind("hostcode: " + name + ": cannot make the file: ", 0), 0u) << unmade.err;
+}
+
+// A run into -o that is ended from outside, its input a pipe that stalls
+// after the first line: status 1, and neither the file nor its .part.
+TEST(HostcodeProgram, AnEndingRequestRemovesTheHalfMadeFile) {
+    for (const int request : {SIGINT, SIGTERM}) {
+        const std::string dir = make_temp_dir();
+        const std::string out = dir + "/host.dat";
+        std::vector<std::string> words = emulator_words();
+        for (const std::string& a : {HOSTCODE, std::string("--to=IBM930"), std::string("-o"), out}) {
+            words.push_back(a);
+        }
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        int feed[2];
+        ASSERT_EQ(::pipe(feed), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(feed[0], 0);
+            ::close(feed[0]);
+            ::close(feed[1]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            // As a user's shell starts it: with the requests at their defaults.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(feed[0]);
+        ASSERT_EQ(::write(feed[1], "first\r\n", 7), 7);
+        // Wait (with a guard against a hang) until the run has made its file.
+        for (int i = 0; i < 2000 && !std::filesystem::exists(out + ".part"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(std::filesystem::exists(out + ".part"));
+        ::kill(child, request);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(feed[1]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << strsignal(request) << ": " << status;
+        EXPECT_FALSE(std::filesystem::exists(out + ".part")) << strsignal(request);
+        EXPECT_FALSE(std::filesystem::exists(out)) << strsignal(request);
+    }
+}
+
+// Past a limit on the file size (ulimit -f), the write fails: a message,
+// status 1, and the .part removed.
+TEST(HostcodeProgram, AFileSizeLimitIsAFailedWrite) {
+#ifdef SJIS_EMULATED
+    GTEST_SKIP() << "started from a shell, which the emulator cannot run";
+#endif
+    const std::string dir = make_temp_dir();
+    std::string text;
+    while (text.size() < 1024 * 1024) {
+        text += "A line of text that goes on long enough to fill blocks.\r\n";
+    }
+    write_file(dir + "/big.txt", text);
+    const std::string out = dir + "/host.dat";
+    const ProgramRun run = run_program(
+        "/bin/sh", {"-c", "ulimit -f 64 && exec \"$0\" --to=IBM930 -o \"$1\" \"$2\"", HOSTCODE, out, dir + "/big.txt"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("hostcode: " + out + ": write error: ", 0), 0u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

@@ -474,6 +474,8 @@ TEST(Usage, BadArgumentsGetTheUsageAndStatusTwo) {
         {"--from=IBM930", "--check"},
         {"--to=IBM930", "--check", "-o", "out"},
         {"--to=IBM930", "-o"},
+        {"--to=IBM930", "--output="},
+        {"--to=IBM930", "-o", ""},
         {"--to=IBM930", "--re"},  // --record-length or --reserved
     };
     for (const auto& args : bad) {
@@ -536,6 +538,61 @@ TEST(Faults, OutputFileAppearsOnlyOnSuccess) {
     EXPECT_EQ(run_host({"--to=IBM930", "-ohost.dat"}).status, 0);
     EXPECT_EQ(fake_file("host.dat.part").bytes, "other");
     EXPECT_FALSE(fake_file_exists("host.dat.part1"));
+}
+
+// -o follows a link to its file, writes a device as it stands, and gives a
+// file it replaces that file's permissions; each platform call can fail.
+TEST(Faults, OutputThroughLinksOntoDevicesAndWithPermissions) {
+    reset_world("A\r\n");
+    fake_file("link").link = "folder/real";
+    fake_file("folder/real").bytes = "old";
+    fake_file("folder/real").mode = 0600;
+    EXPECT_EQ(run_host({"--to=IBM930", "-o", "link"}).status, 0);
+    EXPECT_EQ(hex(fake_file("folder/real").bytes), hex(bytes("c1 0d 25")));
+    EXPECT_EQ(fake_file("folder/real").mode, 0600u);
+    EXPECT_EQ(fake_file("link").link, "folder/real") << "the link stays";
+    EXPECT_FALSE(fake_file_exists("link.part") || fake_file_exists("folder/real.part"));
+    EXPECT_TRUE(world.termination_caught);
+
+    // A device takes the records in front of a problem, and stays.
+    reset_world("A\r\n" + CIRCLED_1 + "\r\n");
+    fake_file("device").kind = FileKind::other;
+    EXPECT_EQ(run_host({"--to=IBM930", "-o", "device"}).status, 1);
+    EXPECT_EQ(hex(fake_file("device").bytes), hex(bytes("c1 0d 25")));
+    EXPECT_FALSE(fake_file_exists("device.part"));
+
+    reset_world("");
+    fake_file("folder").kind = FileKind::folder;
+    EXPECT_EQ(run_host({"--to=IBM930", "-o", "folder"}).err, "hostcode: folder: is a folder\n");
+
+    const struct {
+        const char* name;
+        void (*set)();
+        const char* err;
+    } faults[] = {
+        {"link", [] { world.link_error = 40; }, "hostcode: link: cannot follow the link: denied\n"},
+        {"device", [] { world.fail_open = "device"; }, "hostcode: device: cannot open: denied\n"},
+        {"folder/real", [] { world.permissions_error = 1; },
+         "hostcode: folder/real: cannot give the new file the permissions of the old: denied\n"},
+        // The temporary file cannot be made: the message names the user's file.
+        {"new.dat", [] { world.fail_open = "new.dat.part"; }, "hostcode: new.dat: cannot make the file: denied\n"},
+    };
+    for (const auto& f : faults) {
+        reset_world("A\r\n");
+        fake_file("link").link = "folder/real";
+        fake_file("folder/real").bytes = "old";
+        fake_file("device").kind = FileKind::other;
+        world.error_text = "denied";
+        f.set();
+        const HostRun run = run_host({"--to=IBM930", "-o", f.name});
+        EXPECT_EQ(run.status, 1) << f.name;
+        EXPECT_EQ(run.err, f.err);
+        EXPECT_EQ(fake_file("folder/real").bytes, "old") << f.name;
+        EXPECT_EQ(fake_file("device").bytes, "") << f.name;
+        for (const char* made : {"folder/real.part", "link.part", "new.dat", "new.dat.part", "device.part"}) {
+            EXPECT_FALSE(fake_file_exists(made)) << f.name << ": " << made;
+        }
+    }
 }
 
 TEST(Faults, InputsThatCannotBeReadOrAreTheOutput) {

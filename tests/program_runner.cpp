@@ -65,6 +65,23 @@ std::string hex(const std::string& bytes, std::size_t most) {
     return s;
 }
 
+const std::vector<std::string>& emulator_words() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> w;
+#ifdef SJIS_EMULATOR
+        // The words of the emulator, apart by '|'.
+        const std::string emulator = SJIS_EMULATOR;
+        for (std::size_t i = 0; i <= emulator.size();) {
+            const std::size_t end = std::min(emulator.find('|', i), emulator.size());
+            w.push_back(emulator.substr(i, end - i));
+            i = end + 1;
+        }
+#endif
+        return w;
+    }();
+    return words;
+}
+
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const ProgramOptions& options) {
     ::signal(SIGPIPE, SIG_IGN);  // a tool that stops reading must not end the test
@@ -81,22 +98,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     }
     const std::string report_path = dir + "/peak";
     std::vector<char*> argv;
-#ifdef SJIS_EMULATOR
-    // The words of the emulator, apart by '|'.
-    static std::string emulator = SJIS_EMULATOR;
-    static std::vector<std::string> words = [] {
-        std::vector<std::string> w;
-        for (std::size_t i = 0; i <= emulator.size();) {
-            const std::size_t end = std::min(emulator.find('|', i), emulator.size());
-            w.push_back(emulator.substr(i, end - i));
-            i = end + 1;
-        }
-        return w;
-    }();
-    for (std::string& w : words) {
-        argv.push_back(w.data());
+    for (const std::string& w : emulator_words()) {
+        argv.push_back(const_cast<char*>(w.c_str()));
     }
-#endif
     if (options.measure_memory) {
         argv.push_back(const_cast<char*>(PEAK_MEMORY_PATH));
         argv.push_back(const_cast<char*>(report_path.c_str()));

@@ -28,6 +28,10 @@ struct ProgramRun {
     long max_rss_kib;  // peak resident memory, when measured
 };
 
+// The words in front of a built program that run it here: the emulator's
+// under a cross build, none natively.
+const std::vector<std::string>& emulator_words();
+
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const ProgramOptions& options = {});
 
