@@ -61,28 +61,37 @@ constexpr WindowLines window_lines(std::uint64_t control, std::uint64_t crs, std
     return {(others | lone_crs) == 0, 64 - cr_at_end, taken, (crs & taken) | lfs, lfs, lfs & ~(crs << 1)};
 }
 
+// The bits of window `w`'s line feeds, and of its CRs.
+template <ByteVector V>
+inline std::uint64_t line_feeds_of(const Window<V>& w) {
+    return bits_where<V>(w, [](typename V::reg v) { return V::cmpeq(v, V::splat('\n')); });
+}
+
+template <ByteVector V>
+inline std::uint64_t crs_of(const Window<V>& w) {
+    return bits_where<V>(w, [](typename V::reg v) { return V::cmpeq(v, V::splat('\r')); });
+}
+
 // The lines of window `w`, whose bytes below 0x20 are `control`, by the
 // compares of its bytes with the line feed and, where a byte below 0x20 is
 // no line feed, with CR.
 template <ByteVector V>
 inline WindowLines window_lines_of(const Window<V>& w, std::uint64_t control) {
-    using reg = typename V::reg;
-    const std::uint64_t lfs = bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\n')); });
-    const std::uint64_t crs =
-        (control & ~lfs) == 0 ? 0 : bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\r')); });
-    return window_lines(control, crs, lfs);
+    const std::uint64_t lfs = line_feeds_of(w);
+    return window_lines(control, (control & ~lfs) == 0 ? 0 : crs_of(w), lfs);
 }
 
 // The same where the window's bytes below 0x20 are all line feeds is
 // plain with each of them a bare one, and the rules ask nothing more.
+// The converter takes this shortcut; with it the marker's instruction
+// counts rose, so the marker asks window_lines_of.
 template <ByteVector V>
 inline WindowLines window_lines_or_bare_lfs(const Window<V>& w, std::uint64_t control) {
-    using reg = typename V::reg;
-    const std::uint64_t lfs = bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\n')); });
+    const std::uint64_t lfs = line_feeds_of(w);
     if (control == lfs) {
         return {true, 64, ~std::uint64_t{0}, lfs, lfs, lfs};
     }
-    return window_lines(control, bits_where<V>(w, [](reg v) { return V::cmpeq(v, V::splat('\r')); }), lfs);
+    return window_lines(control, crs_of(w), lfs);
 }
 
 static_assert(starts_control_line('#') && starts_control_line('@') && !starts_control_line(' '));

@@ -44,3 +44,17 @@ inline std::vector<std::string> fuzzed_options(const char* direction, unsigned a
     }
     return args;
 }
+
+// The run of `args` on `input` as one read and again in read requests of 1
+// to 7 bytes (by `b`), held to the rules of every run: status 0, 1 or 3, a
+// message exactly when the status is not 0, and the same run whatever the
+// read requests. The whole run.
+inline HostFuzzRun run_checked(const std::vector<std::string>& args, const std::string& input, unsigned b) {
+    const HostFuzzRun whole = run_hostcode_fuzzed(args, input, 0);
+    require(whole.status == 0 || whole.status == 1 || whole.status == 3, "status 0, 1 or 3");
+    require((whole.status == 0) == whole.err.empty(), "a message exactly when the status is not 0");
+    const HostFuzzRun pieces = run_hostcode_fuzzed(args, input, 1 + b % 7);
+    require(pieces.status == whole.status && pieces.out == whole.out && pieces.err == whole.err,
+            "the same run whatever the read requests");
+    return whole;
+}

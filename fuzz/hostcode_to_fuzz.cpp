@@ -12,12 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::string> args = fuzzed_options("--to=", data[0], data[1]);
     const std::string input(reinterpret_cast<const char*>(data) + 2, size - 2);
-    const HostFuzzRun whole = run_hostcode_fuzzed(args, input, 0);
-    require(whole.status == 0 || whole.status == 1 || whole.status == 3, "status 0, 1 or 3");
-    require((whole.status == 0) == whole.err.empty(), "a message exactly when the status is not 0");
-    const HostFuzzRun pieces = run_hostcode_fuzzed(args, input, 1 + data[1] % 7);
-    require(pieces.status == whole.status && pieces.out == whole.out && pieces.err == whole.err,
-            "the same run whatever the read requests");
+    const HostFuzzRun whole = run_checked(args, input, data[1]);
     if (whole.status != 1) {
         std::vector<std::string> back = args;
         back[0] = "--from=" + args[0].substr(5);

@@ -71,6 +71,24 @@ struct ToPc {
     bool owes_line_end;
 };
 
+// Hands `convert_piece` the input a CHUNK at a time, each behind room for
+// the most output a CHUNK makes, until the input ends, `stopped` becomes
+// true or the output has no room left (a failed write stopped it).
+template <typename State>
+void convert_in_chunks(State& t, const unsigned char* bytes, std::size_t size, const bool& stopped,
+                       void (*convert_piece)(State&, const unsigned char*, const unsigned char*)) {
+    const unsigned char* const end = bytes + size;
+    while (bytes < end && !stopped) {
+        const std::size_t left = static_cast<std::size_t>(end - bytes);
+        const std::size_t piece = left < CHUNK ? left : CHUNK;
+        if (!make_room(*t.out, CHUNK_ROOM)) {
+            return;
+        }
+        convert_piece(t, bytes, bytes + piece);
+        bytes += piece;
+    }
+}
+
 void start_to_host(ToHost& t);
 void begin_file(ToHost& t, const char* name);
 void convert_to_host(ToHost& t, const unsigned char* bytes, std::size_t size);

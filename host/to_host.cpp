@@ -604,15 +604,7 @@ void begin_file(ToHost& t, const char* name) {
 }
 
 void convert_to_host(ToHost& t, const unsigned char* bytes, std::size_t size) {
-    const unsigned char* const end = bytes + size;
-    while (bytes < end && !t.ended) {
-        const std::size_t piece = static_cast<std::size_t>(end - bytes) < CHUNK ? static_cast<std::size_t>(end - bytes) : CHUNK;
-        if (!make_room(*t.out, CHUNK_ROOM)) {
-            return;
-        }
-        convert_piece(t, bytes, bytes + piece);
-        bytes += piece;
-    }
+    convert_in_chunks(t, bytes, size, t.ended, convert_piece);
 }
 
 void end_file(ToHost& t) {

@@ -320,15 +320,7 @@ void begin_file(ToPc& t, const char* name) {
 }
 
 void convert_to_pc(ToPc& t, const unsigned char* bytes, std::size_t size) {
-    const unsigned char* const end = bytes + size;
-    while (bytes < end && !t.broken) {
-        const std::size_t piece = static_cast<std::size_t>(end - bytes) < CHUNK ? static_cast<std::size_t>(end - bytes) : CHUNK;
-        if (!make_room(*t.out, CHUNK_ROOM)) {
-            return;
-        }
-        convert_piece(t, bytes, bytes + piece);
-        bytes += piece;
-    }
+    convert_in_chunks(t, bytes, size, t.broken, convert_piece);
 }
 
 void end_file(ToPc& t) {
