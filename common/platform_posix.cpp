@@ -107,16 +107,24 @@ extern "C" void end_on_interrupt(int) {
     ::_exit(1);
 }
 
-void posix_catch_interrupt() {
+// Ends the run by `handler` at `signal`, with SIGINT and SIGTERM held while
+// it runs; but a signal the parent ignored (a background job of a script)
+// stays ignored.
+void catch_signal(int signal, void (*handler)(int)) {
     struct sigaction current {};
-    // A SIGINT ignored by the parent (a background job of a script) stays ignored.
-    if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
         return;
     }
     struct sigaction action {};
-    action.sa_handler = end_on_interrupt;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    ::sigaction(signal, &action, nullptr);
+}
+
+void posix_catch_interrupt() {
+    catch_signal(SIGINT, end_on_interrupt);
 }
 
 void posix_exit(int status) {
@@ -158,24 +166,10 @@ extern "C" void end_on_request(int) {
     ::_exit(1);
 }
 
-void catch_request(int signal) {
-    struct sigaction current {};
-    // A request ignored by the parent (a background job of a script) stays ignored.
-    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = end_on_request;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    ::sigaction(signal, &action, nullptr);
-}
-
 void posix_catch_termination() {
     termination_caught = true;
-    catch_request(SIGINT);
-    catch_request(SIGTERM);
+    catch_signal(SIGINT, end_on_request);
+    catch_signal(SIGTERM, end_on_request);
     // Past a limit on a file's size the write fails with EFBIG, and the run says so.
     ::signal(SIGXFSZ, SIG_IGN);
 }
