@@ -73,13 +73,16 @@ bool posix_is_regular_file(int handle) {
     return ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool posix_same_file(int handle, int other) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(handle, &a) == 0 && ::fstat(other, &b) == 0 && S_ISREG(a.st_mode) && S_ISREG(b.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool posix_input_is_output() {
     struct stat in {};
-    struct stat out {};
-    if (::fstat(INPUT_HANDLE, &in) != 0 || ::fstat(OUTPUT_HANDLE, &out) != 0) {
-        return false;
-    }
-    if (!S_ISREG(in.st_mode) || !S_ISREG(out.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) {
+    if (!posix_same_file(INPUT_HANDLE, OUTPUT_HANDLE) || ::fstat(INPUT_HANDLE, &in) != 0) {
         return false;
     }
     const off_t position = ::lseek(INPUT_HANDLE, 0, SEEK_CUR);
@@ -276,13 +279,6 @@ int posix_copy_permissions(int handle, const char* like) {
         errno = 0;
     }
     return ::fchmod(handle, status.st_mode & 07777) == 0 ? 0 : errno;
-}
-
-bool posix_same_file(int handle, int other) {
-    struct stat a {};
-    struct stat b {};
-    return ::fstat(handle, &a) == 0 && ::fstat(other, &b) == 0 && S_ISREG(a.st_mode) && S_ISREG(b.st_mode) &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 constexpr Platform POSIX_PLATFORM{

@@ -111,28 +111,6 @@ bool file_identity(HANDLE h, unsigned long long& volume, unsigned char (&id)[16]
     return true;
 }
 
-bool windows_input_is_output() {
-    const HANDLE in = handle_of(INPUT_HANDLE);
-    const HANDLE out = handle_of(OUTPUT_HANDLE);
-    if (!usable(in) || !usable(out) || GetFileType(in) != FILE_TYPE_DISK || GetFileType(out) != FILE_TYPE_DISK) {
-        return false;
-    }
-    unsigned long long in_volume = 0;
-    unsigned long long out_volume = 0;
-    unsigned char in_id[16];
-    unsigned char out_id[16];
-    if (!file_identity(in, in_volume, in_id) || !file_identity(out, out_volume, out_id) || in_volume != out_volume ||
-        std::memcmp(in_id, out_id, sizeof in_id) != 0) {
-        return false;
-    }
-    LARGE_INTEGER position;
-    LARGE_INTEGER size;
-    LARGE_INTEGER zero;
-    zero.QuadPart = 0;
-    return SetFilePointerEx(in, zero, &position, FILE_CURRENT) && GetFileSizeEx(in, &size) &&
-           position.QuadPart < size.QuadPart;
-}
-
 bool windows_same_file(int handle, int other) {
     const HANDLE a = handle_of(handle);
     const HANDLE b = handle_of(other);
@@ -145,6 +123,19 @@ bool windows_same_file(int handle, int other) {
     unsigned char b_id[16];
     return file_identity(a, a_volume, a_id) && file_identity(b, b_volume, b_id) && a_volume == b_volume &&
            std::memcmp(a_id, b_id, sizeof a_id) == 0;
+}
+
+bool windows_input_is_output() {
+    if (!windows_same_file(INPUT_HANDLE, OUTPUT_HANDLE)) {
+        return false;
+    }
+    const HANDLE in = handle_of(INPUT_HANDLE);
+    LARGE_INTEGER position;
+    LARGE_INTEGER size;
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    return SetFilePointerEx(in, zero, &position, FILE_CURRENT) && GetFileSizeEx(in, &size) &&
+           position.QuadPart < size.QuadPart;
 }
 
 bool windows_names_file(const char* name) {
