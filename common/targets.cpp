@@ -143,7 +143,10 @@ bool target_runs(std::size_t target) {
     return target < TARGET_COUNT && TARGETS[target].runs();
 }
 
-std::size_t run_target() {
+std::size_t run_target(char* refused, std::size_t size) {
+    if (size > 0) {
+        refused[0] = '\0';
+    }
     // Asked once; a plain flag, not a guarded static, which would bring in
     // the C++ runtime library for its guard alone.
     static std::size_t chosen = TARGET_COUNT;  // not yet asked
@@ -157,21 +160,29 @@ std::size_t run_target() {
             }
             if (t < TARGET_COUNT) {
                 chosen = t;
-            } else {
+            } else if (size > 0) {
                 // A benchmark or a test that names a path must not measure
                 // another one unawares.
-                char message[256] = "SJIS_TARGET=";
-                append(message, sizeof message, named);
-                append(message, sizeof message, " is no target this build and processor run (");
-                append_targets(message, sizeof message, true);
-                append(message, sizeof message, "): ");
-                append(message, sizeof message, TARGETS[chosen].name);
-                append(message, sizeof message, " runs");
-                write_message(message);
+                append(refused, size, "SJIS_TARGET=");
+                append(refused, size, named);
+                append(refused, size, " is no target this build and processor run (");
+                append_targets(refused, size, true);
+                append(refused, size, "): ");
+                append(refused, size, TARGETS[chosen].name);
+                append(refused, size, " runs");
             }
         }
     }
     return chosen;
+}
+
+std::size_t run_target() {
+    char refused[256];
+    const std::size_t target = run_target(refused, sizeof refused);
+    if (refused[0] != '\0') {
+        write_message(refused);
+    }
+    return target;
 }
 
 void describe_run_target(char* out, std::size_t size) {

@@ -22,8 +22,12 @@ const char* target_name(std::size_t target);
 // Whether this processor runs `target`.
 bool target_runs(std::size_t target);
 
-// The target of this run.
+// The target of this run. Where SJIS_TARGET names no target that runs, the
+// first call says so: run_target() as a message of the text streams,
+// run_target(refused, size) by giving the line (NUL-ended, cut to size) to
+// a program with messages of its own; refused[0] is NUL otherwise.
 std::size_t run_target();
+std::size_t run_target(char* refused, std::size_t size);
 
 // "target <the run's> (this build has <every target>)" into `out`, cut to
 // `size` bytes with its NUL: the line --version ends with.

@@ -131,6 +131,19 @@ static_assert(host_codes_come_back(IBM939, NONE_MOVED));
 static_assert(host_codes_come_back(IBM1390, NEWER_CODES_MOVED));
 static_assert(host_codes_come_back(IBM1399, NEWER_CODES_MOVED));
 
+// A pair's bytes are 0x40 and up: no code of a page has a byte below, so a
+// shift code, a line end or a control byte is never part of one.
+constexpr bool pairs_above_controls(const CodePage& page) {
+    for (unsigned code = 0; code < 0x10000; ++code) {
+        if (((code >> 8) < 0x40 || (code & 0xFF) < 0x40) && pc_double(page, static_cast<std::uint16_t>(code)) != NO_CODE) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(pairs_above_controls(IBM930) && pairs_above_controls(IBM939) && pairs_above_controls(IBM1390) &&
+              pairs_above_controls(IBM1399));
+
 // The bytes that the caller treats itself, as every page converts them.
 constexpr bool control_bytes_hold(const CodePage& page) {
     return host_single(page, 0x0D) == 0x0D && host_single(page, 0x0A) == 0x25 && pc_single(page, 0x0D) == 0x0D &&

@@ -24,10 +24,15 @@ constexpr std::uint16_t SLOW = 0xFFFF;
 struct Tables {
     std::uint16_t single[256];
     std::uint16_t* pairs;  // 65536, by lead << 8 | second
+    // The way back's window kernel: pairs as in `pairs`, and below 0x100 the
+    // single bytes of the single shift state (SO and SI: what --reserved
+    // makes them), in one table; no pair's lead is below 0x40.
+    std::uint16_t* chars;
     bool plain;  // every byte by the byte-at-a-time path, the one the tight loops are held to
 };
 
-// Fills the tables for the settings' direction (pairs: 65536 entries).
+// Fills the tables for the settings' direction (pairs and chars: 65536
+// entries each; chars only for the way back).
 void make_tables(const Settings& s, const CodeMap* map, Tables& t);
 
 struct ToHost {
@@ -69,6 +74,7 @@ struct ToPc {
     unsigned char header[4];
     bool broken;       // a bad descriptor word: the rest of the file is not read
     bool owes_line_end;
+    std::size_t target;  // whose window kernel runs; TARGET_COUNT: the run's, asked at the first input
 };
 
 // Hands `convert_piece` the input a CHUNK at a time, each behind room for

@@ -229,7 +229,7 @@ bool convert_files(Run& r, Converter& c, unsigned char* input_buffer) {
 
 }  // namespace
 
-int run_hostcode(int argc, const char* const* argv, const Platform& platform, bool plain) {
+int run_hostcode(int argc, const char* const* argv, const Platform& platform, bool plain, std::size_t target) {
     // Ctrl-C ends the run with status 1, as in the other tools, and removes
     // a half-made output file first.
     platform.catch_termination();
@@ -242,7 +242,20 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform, bo
         write_stdout(platform, USAGE);
         return finish(r, STATUS_DONE);
     case Parsed::version:
-        write_stdout(platform, "hostcode (sjis-filters) " SJIS_VERSION "\n");
+        {
+            // The target line, as the other tools give it; a refused
+            // SJIS_TARGET is said on standard error.
+            char refused[256];
+            char line[256];
+            run_target(refused, sizeof refused);
+            describe_run_target(line, sizeof line);
+            if (refused[0] != '\0') {
+                say(r, nullptr, refused, 0);
+            }
+            write_stdout(platform, "hostcode (sjis-filters) " SJIS_VERSION "\n");
+            write_stdout(platform, line);
+            write_stdout(platform, "\n");
+        }
         return finish(r, STATUS_DONE);
     case Parsed::usage:
         say(r, nullptr, parsed.message, 0);
@@ -260,6 +273,7 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform, bo
     auto* input_buffer = static_cast<unsigned char*>(platform.allocate(READ_REQUEST));
     auto* hold = static_cast<unsigned char*>(platform.allocate(HOLD));
     auto* pairs = static_cast<std::uint16_t*>(platform.allocate(0x10000 * sizeof(std::uint16_t)));
+    auto* chars = static_cast<std::uint16_t*>(platform.allocate(0x10000 * sizeof(std::uint16_t)));
     auto* code_places = static_cast<std::uint32_t*>(platform.allocate(0x10000 * sizeof(std::uint32_t)));
     auto* code_kind = static_cast<std::uint8_t*>(platform.allocate(0x10000));
     CodeMap map{};
@@ -269,7 +283,7 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform, bo
         map.capacity = 0x10000;
         map.items = static_cast<std::uint16_t*>(platform.allocate(map.capacity * sizeof(std::uint16_t)));
     }
-    if (input_buffer == nullptr || hold == nullptr || pairs == nullptr || code_places == nullptr ||
+    if (input_buffer == nullptr || hold == nullptr || pairs == nullptr || chars == nullptr || code_places == nullptr ||
         code_kind == nullptr || (s.map_name != nullptr && (map.first == nullptr || map.count == nullptr || map.items == nullptr))) {
         say(r, nullptr, "out of memory", 0);
         return finish(r, STATUS_PROBLEMS);
@@ -298,6 +312,7 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform, bo
 
     Tables tables{};
     tables.pairs = pairs;
+    tables.chars = chars;
     tables.plain = plain;
     const CodeMap* used_map = s.map_name != nullptr ? &map : nullptr;
     make_tables(s, used_map, tables);
@@ -323,6 +338,7 @@ int run_hostcode(int argc, const char* const* argv, const Platform& platform, bo
         c.tables = &tables;
         c.out = &r.out;
         c.report = &report;
+        c.target = target;
         start_to_pc(c);
         read_all = convert_files(r, c, input_buffer);
     }

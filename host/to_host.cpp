@@ -577,7 +577,11 @@ void make_tables(const Settings& s, const CodeMap* map, Tables& t) {
     }
     for (unsigned code = 0; code < 0x10000; ++code) {
         t.pairs[code] = pc_double(page, static_cast<std::uint16_t>(code));
+        t.chars[code] = code < 0x100 ? t.single[code] : t.pairs[code];
     }
+    const std::uint16_t shift_code = s.reserved ? s.reserved_char : SLOW;
+    t.chars[SO] = shift_code;
+    t.chars[SI] = shift_code;
 }
 
 void start_to_host(ToHost& t) {

@@ -1,7 +1,18 @@
 // Host records to PC text.
 #include "convert.h"
+#include "targets.h"
+
+#define SJIS_DECLARE_TAKE(t) std::size_t take_windows_##t(ToPc& t, const unsigned char* p, std::size_t n, unsigned long long at);
+SJIS_EACH_TARGET(SJIS_DECLARE_TAKE)
+#undef SJIS_DECLARE_TAKE
 
 namespace {
+
+// The window kernel on each target, in the order of targets.h.
+#define SJIS_TAKE_ENTRY(t) take_windows_##t,
+constexpr std::size_t (*const TAKE_WINDOWS[TARGET_COUNT])(ToPc&, const unsigned char*, std::size_t, unsigned long long) = {
+    SJIS_EACH_TARGET(SJIS_TAKE_ENTRY)};
+#undef SJIS_TAKE_ENTRY
 
 constexpr unsigned char SO = 0x0E, SI = 0x0F;
 
@@ -173,8 +184,8 @@ void header_byte(ToPc& t, unsigned char b) {
 // The tight loop: runs of single bytes and of double-byte codes and the
 // shift codes between them, up to `limit`, until a byte that needs the slow
 // path (a line end, a code without a plain CP932 code, a stray shift code).
-// Gives the first byte not taken.
-const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned char* limit) {
+// `at` is the file offset of p. Gives the first byte not taken.
+const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned char* limit, unsigned long long at) {
     const std::uint16_t* const single = t.tables->single;
     const std::uint16_t* const pairs = t.tables->pairs;
     Output& out = *t.out;
@@ -215,7 +226,7 @@ const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned ch
                 commit_record(out);
                 o = out.used;
                 ++t.record;
-                t.record_start = t.position + static_cast<unsigned long long>(behind - entry);
+                t.record_start = at + static_cast<unsigned long long>(behind - entry);
                 p = behind;
                 continue;
             }
@@ -273,8 +284,9 @@ void convert_piece(ToPc& t, const unsigned char* p, const unsigned char* end) {
             limit = p + t.remaining;
         }
         const unsigned char* const start = p;
-        if (!t.tables->plain) {
-            p = fast_run(t, p, limit);
+        if (!t.tables->plain && !t.pending_cr && t.pending < 0) {
+            p += TAKE_WINDOWS[t.target](t, p, static_cast<std::size_t>(limit - p), t.position);
+            p = fast_run(t, p, limit, t.position + static_cast<unsigned long long>(p - start));
         }
         if (p < limit) {
             const unsigned long long at = t.position + static_cast<unsigned long long>(p - start);
@@ -320,6 +332,16 @@ void begin_file(ToPc& t, const char* name) {
 }
 
 void convert_to_pc(ToPc& t, const unsigned char* bytes, std::size_t size) {
+    if (t.target >= TARGET_COUNT && size > 0) {
+        // The processor is asked once the first input has come.
+        char refused[256];
+        t.target = run_target(refused, sizeof refused);
+        if (refused[0] != '\0') {
+            message_text(*t.report->messages, "hostcode: ");
+            message_text(*t.report->messages, refused);
+            message_text(*t.report->messages, "\n");
+        }
+    }
     convert_in_chunks(t, bytes, size, t.broken, convert_piece);
 }
 

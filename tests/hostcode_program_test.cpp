@@ -83,6 +83,48 @@ TEST(HostcodeProgram, FromAFileAndAPipeAsInProcess) {
 }
 
 // Each code the page lacks once, at a known line and column.
+// SJIS_TARGET naming no target that runs here gets one line on standard
+// error, once, and the run goes on with the widest, byte for byte and status
+// as without it; a target that runs gets no line. --version names the
+// target that runs.
+TEST(HostcodeProgram, ATargetThatDoesNotRunIsNamedAndTheWidestRuns) {
+    const std::string text = mixed_text();
+    const std::string host = in_process({"--to=IBM939"}, text);
+    const std::string line_head = "hostcode: SJIS_TARGET=nonesuch is no target this build and processor run (portable";
+    for (const Feed feed : {Feed::file, Feed::pipe}) {
+        for (const auto& [args, input] : {std::pair{std::vector<std::string>{"--from=IBM939"}, &host},
+                                          std::pair{std::vector<std::string>{"--to=IBM939"}, &text},
+                                          std::pair{std::vector<std::string>{"--version"}, &text}}) {
+            unsetenv("SJIS_TARGET");
+            const ProgramRun widest = run_program(HOSTCODE, args, *input, fed(feed));
+            setenv("SJIS_TARGET", "portable", 1);
+            const ProgramRun portable = run_program(HOSTCODE, args, *input, fed(feed));
+            setenv("SJIS_TARGET", "nonesuch", 1);
+            const ProgramRun refused = run_program(HOSTCODE, args, *input, fed(feed));
+            unsetenv("SJIS_TARGET");
+            const std::string where = args[0];
+            EXPECT_EQ(widest.err, "") << where;
+            EXPECT_EQ(portable.err, "") << where;
+            EXPECT_EQ(portable.status, widest.status) << where;
+            EXPECT_EQ(refused.status, widest.status) << where;
+            EXPECT_TRUE(refused.out == widest.out) << where;
+            if (args[0] == "--version") {
+                EXPECT_NE(portable.out.find("\ntarget portable (this build has portable"), std::string::npos) << portable.out;
+                EXPECT_NE(widest.out.find("\ntarget "), std::string::npos) << widest.out;
+            } else {
+                EXPECT_TRUE(portable.out == widest.out) << where;
+            }
+            if (args[0] == "--to=IBM939") {
+                EXPECT_EQ(refused.err, "") << "the way to the host asks for no target";
+                continue;
+            }
+            EXPECT_EQ(refused.err.rfind(line_head, 0), 0u) << refused.err;
+            EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << refused.err;
+            EXPECT_EQ(refused.err.substr(refused.err.size() - 6), " runs\n") << refused.err;
+        }
+    }
+}
+
 TEST(HostcodeProgram, EveryCodeAPageLacksIsReportedWhereItStands) {
     for (const char* page_name : {"IBM930", "IBM939"}) {
         const CodePage& page = *find_code_page(page_name);

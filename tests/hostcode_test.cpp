@@ -13,6 +13,7 @@
 #include "program_runner.h"
 #include "run.h"
 #include "sjis.h"
+#include "targets.h"
 
 namespace {
 
@@ -488,7 +489,9 @@ TEST(Usage, BadArgumentsGetTheUsageAndStatusTwo) {
     const HostRun help = host({"--help"}, "");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: hostcode", 0), 0u);
-    EXPECT_EQ(host({"--version"}, "").out, "hostcode (sjis-filters) " SJIS_VERSION "\n");
+    char target[256];
+    describe_run_target(target, sizeof target);
+    EXPECT_EQ(host({"--version"}, "").out, "hostcode (sjis-filters) " SJIS_VERSION "\n" + std::string(target) + "\n");
 }
 
 TEST(Faults, AFailedWriteEndsTheRunWithAMessage) {
@@ -686,7 +689,115 @@ HostRun fast_host(const std::vector<std::string>& args, const std::string& input
     return run_host(args);
 }
 
+// A run whose way back takes the window kernel of `target`.
+HostRun target_host(const std::vector<std::string>& args, const std::string& input, std::size_t read_limit,
+                    std::size_t target) {
+    reset_world(input);
+    world.read_limit = read_limit;
+    std::vector<const char*> argv{"hostcode"};
+    for (const std::string& a : args) {
+        argv.push_back(a.c_str());
+    }
+    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform(), false, target);
+    return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
+}
+
 }  // namespace
+
+// PC text that every page converts without a problem, for the way back:
+// single bytes, runs of kanji, the three characters that the host keeps in
+// single bytes (and that come back by the byte-at-a-time path), line ends;
+// `framed`: burnetto's form, a space in front of and behind each run.
+std::string exchange_text(std::mt19937& random, std::size_t pieces, bool framed) {
+    const std::string singles = "Ab1 $~.\xb1\xdf\xa1";
+    const std::vector<std::string> doubles{KAN, JI, "\x81\x40", "\x82\xa0", "\x84\x40", "\x88\x9f", "\x98\x72"};
+    const std::vector<std::string> kept_single{"\x81\x91", "\x81\x92", "\x81\xca"};
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const unsigned kind = random() % 16;
+        const std::size_t length = random() % 12;
+        if (kind < 7) {
+            for (std::size_t j = 0; j < length; ++j) {
+                text += singles[random() % singles.size()];
+            }
+        } else if (kind < 14 && length > 0) {
+            text += framed ? " " : "";
+            for (std::size_t j = 0; j < length; ++j) {
+                text += doubles[random() % doubles.size()];
+            }
+            text += framed ? " " : "";
+        } else if (kind == 14 && !framed) {
+            text += kept_single[random() % kept_single.size()];
+        } else {
+            text += random() % 2 == 0 ? "\r\n" : "\n";
+        }
+    }
+    return text;
+}
+
+// The way back's window kernel on every target this processor runs gives
+// what the byte-at-a-time path gives, byte for byte, messages and status
+// too, on host text long enough for its windows: every record form, with
+// and without --reserved; good text, text with CRs that are data in front
+// of the line ends, and text with stray bytes (problems); read whole and in
+// requests that cut its windows anywhere.
+TEST(WindowKernels, EveryTargetGivesWhatThePlainPathGives) {
+    const std::vector<std::vector<std::string>> forms{{}, {"--line-end=lf"}, {"--line-end=nl"}, {"--line-end=none"},
+                                                      {"--record-length=300", "--truncate"}, {"--rdw"}};
+    std::mt19937 random(40);
+    for (const char* page_name : {"IBM930", "IBM939", "IBM1390", "IBM1399"}) {
+        for (const bool reserved : {false, true}) {
+            for (const auto& form : forms) {
+                std::vector<std::string> to{std::string("--to=") + page_name};
+                std::vector<std::string> from{std::string("--from=") + page_name};
+                to.insert(to.end(), form.begin(), form.end());
+                for (const std::string& option : form) {
+                    if (option != "--truncate") {
+                        from.push_back(option);  // --truncate goes with --to alone
+                    }
+                }
+                if (reserved) {
+                    to.push_back("--reserved");
+                    from.push_back("--reserved");
+                }
+                const HostRun there = fast_host(to, exchange_text(random, 3000, reserved), 0);
+                ASSERT_EQ(there.status, 0) << page_name << " " << there.err;
+                for (const int spoil : {0, 1, 2}) {
+                    std::string host_text = there.out;
+                    const bool ended = form.empty() || form[0] == "--line-end=lf" || form[0] == "--line-end=nl";
+                    const char line_end = form.empty() || form[0] == "--line-end=lf" ? '\x25' : '\x15';
+                    for (std::size_t k = 0; spoil == 1 && ended && k < host_text.size(); ++k) {
+                        if (host_text[k] == line_end && random() % 3 == 0) {
+                            host_text.insert(k + 1, random() % 2 == 0 ? "\x0d" : "\x0d\x0d\x25");
+                        }
+                    }
+                    for (int k = 0; spoil == 2 && k < 40; ++k) {
+                        const std::string strays = std::string("\x0e\x0f\x25\x15\x0d\x00\x41\xff\x40", 9);
+                        host_text.insert(random() % host_text.size(), 1, strays[random() % strays.size()]);
+                    }
+                    const HostRun plain = plain_host(from, host_text, 0);
+                    if (spoil < 2) {
+                        ASSERT_EQ(plain.status, 0) << page_name << " " << plain.err;
+                    }
+                    for (std::size_t target = 0; target < TARGET_COUNT; ++target) {
+                        if (!target_runs(target)) {
+                            continue;
+                        }
+                        for (const std::size_t limit : {std::size_t{0}, std::size_t{100}, std::size_t{4099}}) {
+                            const std::string where = std::string(target_name(target)) + " " + page_name +
+                                                      (reserved ? " --reserved " : " ") + (form.empty() ? "" : form[0]) +
+                                                      " spoilt " + std::to_string(spoil) + " reads of " + std::to_string(limit);
+                            const HostRun run = target_host(from, host_text, limit, target);
+                            EXPECT_EQ(run.status, plain.status) << where;
+                            EXPECT_TRUE(run.out == plain.out) << where;
+                            EXPECT_EQ(run.err, plain.err) << where;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
 
 // The tight loops give what the byte-at-a-time path gives, byte for byte,
 // messages and status too, both ways, on every page and record form, with
@@ -704,8 +815,10 @@ TEST(TightLoops, GiveWhatThePlainPathGives) {
                 std::vector<std::string> to{std::string("--to=") + page_name};
                 std::vector<std::string> from{std::string("--from=") + page_name};
                 to.insert(to.end(), form.begin(), form.end());
-                if (form.empty() || form[0] != "--check") {
-                    from.insert(from.end(), form.begin(), form.end());
+                for (const std::string& option : form) {
+                    if (option != "--check" && option != "--truncate") {
+                        from.push_back(option);  // they go with --to alone
+                    }
                 }
                 if (reserved) {
                     to.push_back("--reserved");
