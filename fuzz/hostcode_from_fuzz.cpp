@@ -1,6 +1,6 @@
 // hostcode --from on any input: the same output, messages and status
-// whatever the size of the read requests, and only whole records in front
-// of a problem.
+// whatever the size of the read requests and as the byte-at-a-time path
+// gives them, and only whole records in front of a problem.
 #include <cstdint>
 #include <string>
 

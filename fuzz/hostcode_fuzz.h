@@ -14,15 +14,16 @@ struct HostFuzzRun {
     std::string err;
 };
 
+// `plain`: every byte by the byte-at-a-time path.
 inline HostFuzzRun run_hostcode_fuzzed(const std::vector<std::string>& args, const std::string& input,
-                                       std::size_t read_limit) {
+                                       std::size_t read_limit, bool plain = false) {
     reset_world(input);
     world.read_limit = read_limit;
     std::vector<const char*> argv{"hostcode"};
     for (const std::string& a : args) {
         argv.push_back(a.c_str());
     }
-    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform());
+    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform(), plain);
     return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
 }
 
@@ -47,8 +48,8 @@ inline std::vector<std::string> fuzzed_options(const char* direction, unsigned a
 
 // The run of `args` on `input` as one read and again in read requests of 1
 // to 7 bytes (by `b`), held to the rules of every run: status 0, 1 or 3, a
-// message exactly when the status is not 0, and the same run whatever the
-// read requests. The whole run.
+// message exactly when the status is not 0, the same run whatever the read
+// requests, and the same as the byte-at-a-time path's. The whole run.
 inline HostFuzzRun run_checked(const std::vector<std::string>& args, const std::string& input, unsigned b) {
     const HostFuzzRun whole = run_hostcode_fuzzed(args, input, 0);
     require(whole.status == 0 || whole.status == 1 || whole.status == 3, "status 0, 1 or 3");
@@ -56,5 +57,8 @@ inline HostFuzzRun run_checked(const std::vector<std::string>& args, const std::
     const HostFuzzRun pieces = run_hostcode_fuzzed(args, input, 1 + b % 7);
     require(pieces.status == whole.status && pieces.out == whole.out && pieces.err == whole.err,
             "the same run whatever the read requests");
+    const HostFuzzRun plain = run_hostcode_fuzzed(args, input, 0, true);
+    require(plain.status == whole.status && plain.out == whole.out && plain.err == whole.err,
+            "the tight loops and the window kernel give what the byte-at-a-time path gives");
     return whole;
 }

@@ -1,6 +1,7 @@
 // hostcode --to on any input: the same output, messages and status
-// whatever the size of the read requests; a run that succeeds writes host
-// data that the way back reads without a problem of its form.
+// whatever the size of the read requests and as the byte-at-a-time path
+// gives them; a run that succeeds writes host data that the way back reads
+// without a problem of its form.
 #include <cstdint>
 #include <string>
 

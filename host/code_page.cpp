@@ -132,17 +132,25 @@ static_assert(host_codes_come_back(IBM1390, NEWER_CODES_MOVED));
 static_assert(host_codes_come_back(IBM1399, NEWER_CODES_MOVED));
 
 // A pair's bytes are 0x40 and up: no code of a page has a byte below, so a
-// shift code, a line end or a control byte is never part of one.
+// shift code, a line end or a control byte is never part of one. (Row 0
+// holds no code.)
 constexpr bool pairs_above_controls(const CodePage& page) {
-    for (unsigned code = 0; code < 0x10000; ++code) {
-        if (((code >> 8) < 0x40 || (code & 0xFF) < 0x40) && pc_double(page, static_cast<std::uint16_t>(code)) != NO_CODE) {
+    for (unsigned lead = 0; lead < 0x100; ++lead) {
+        if (lead < 0x40 && page.pc_rows[lead] != 0) {
             return false;
+        }
+        for (unsigned second = 0; lead >= 0x40 && second < 0x40; ++second) {
+            if (CODE_ROWS[page.pc_rows[lead]][second] != NO_CODE) {
+                return false;
+            }
         }
     }
     return true;
 }
-static_assert(pairs_above_controls(IBM930) && pairs_above_controls(IBM939) && pairs_above_controls(IBM1390) &&
-              pairs_above_controls(IBM1399));
+static_assert(pairs_above_controls(IBM930));
+static_assert(pairs_above_controls(IBM939));
+static_assert(pairs_above_controls(IBM1390));
+static_assert(pairs_above_controls(IBM1399));
 
 // The bytes that the caller treats itself, as every page converts them.
 constexpr bool control_bytes_hold(const CodePage& page) {
