@@ -25,6 +25,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "convert.h"
 #include "vector.h"
@@ -67,10 +68,35 @@ struct Places {
     std::uint64_t two;
 
     std::size_t of(unsigned i) const {
-        return base + i - static_cast<std::size_t>(std::popcount(none & below(i))) +
-               static_cast<std::size_t>(std::popcount(two & below(i)));
+        const std::size_t place = base + i - static_cast<std::size_t>(std::popcount(none & below(i)));
+        // Two for one is a line end alone, in front of no CR: rare in most windows.
+        return two == 0 ? place : place + static_cast<std::size_t>(std::popcount(two & below(i)));
     }
 };
+
+// The output of a window's first `size` bytes, each at its own offset in
+// `stage`, closed up to `out`: without the bytes of `none`, and with a CR
+// in front of each of `two`. Each stretch between them goes 32 bytes at a
+// time, the next stretch over the rest (stage has room for a window behind
+// its last byte, and the output as much room behind it).
+inline void close_up(unsigned char* out, const unsigned char* stage, unsigned size, std::uint64_t none,
+                     std::uint64_t two) {
+    constexpr unsigned PART = 32;
+    unsigned from = 0;
+    for (std::uint64_t marks = (none | two) & below(size); marks != 0; marks &= marks - 1) {
+        const unsigned at = static_cast<unsigned>(std::countr_zero(marks));
+        std::memcpy(out, stage + from, PART);
+        if (at - from > PART) {
+            std::memcpy(out + PART, stage + from + PART, WINDOW - PART);
+        }
+        out += at - from;
+        const unsigned cr = static_cast<unsigned>(two >> at & 1);
+        *out = '\r';
+        out += cr;
+        from = at + 1 - cr;
+    }
+    std::memcpy(out, stage + from, WINDOW + 2);
+}
 
 // Takes p[0, n), the bytes from offset `at` of the file, a window at a time
 // while one and the byte behind it remain; gives the bytes taken. COUNTED:
@@ -97,6 +123,7 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
     // Without --reserved the shift codes put out nothing.
     const bool reserved = t.s->reserved;
     unsigned char* const buffer = out.buffer;
+    unsigned char stage[2 * WINDOW + 2] = {};
     std::size_t o = out.used;
     bool in_double = t.in_double;
     std::size_t w = 0;
@@ -136,8 +163,12 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
         }
         const Places places{o, reserved ? 0 : shifts, ends & ~(crs << 1)};
 
-        // The characters, each to its place; `stop` the first one left to
-        // the tight loops.
+        // Every byte's output at its own offset (a pair's two bytes at its
+        // two, a line end alone at its own, its CR to come in front), in
+        // the output itself where that is its place, else in `stage`, to be
+        // closed up; `stop` the first character left to the tight loops.
+        const bool in_place = places.none == 0 && places.two == 0;
+        unsigned char* const to = in_place ? buffer + o : stage;
         unsigned stop = WINDOW;
         for (std::uint64_t todo = (singles & ~ends & ~crs) | (reserved ? shifts : 0); todo != 0; todo &= todo - 1) {
             const unsigned i = static_cast<unsigned>(std::countr_zero(todo));
@@ -146,18 +177,17 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
                 stop = i;
                 break;
             }
-            buffer[places.of(i)] = static_cast<unsigned char>(pc);
+            to[i] = static_cast<unsigned char>(pc);
         }
-        for (std::uint64_t todo = leads & below(stop) ; todo != 0; todo &= todo - 1) {
+        for (std::uint64_t todo = leads & below(stop); todo != 0; todo &= todo - 1) {
             const unsigned i = static_cast<unsigned>(std::countr_zero(todo));
             const std::uint16_t pc = chars[q[i] << 8 | q[i + 1]];
             if (pc == SLOW || pc <= 0xFF) {
                 stop = i;  // no code, or a single byte's: the record's length changes
                 break;
             }
-            const std::size_t place = places.of(i);
-            buffer[place] = static_cast<unsigned char>(pc >> 8);
-            buffer[place + 1] = static_cast<unsigned char>(pc & 0xFF);
+            to[i] = static_cast<unsigned char>(pc >> 8);
+            to[i + 1] = static_cast<unsigned char>(pc & 0xFF);
         }
         if (stop < WINDOW) {
             ends &= below(stop);
@@ -165,20 +195,18 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
             end_behind = false;
         }
         for (std::uint64_t todo = crs; todo != 0; todo &= todo - 1) {
-            buffer[places.of(static_cast<unsigned>(std::countr_zero(todo)))] = '\r';
+            to[std::countr_zero(todo)] = '\r';
         }
         for (std::uint64_t todo = ends; todo != 0; todo &= todo - 1) {
-            const unsigned i = static_cast<unsigned>(std::countr_zero(todo));
-            const std::size_t place = places.of(i);
-            if (((crs << 1) >> i & 1) != 0) {
-                buffer[place] = '\n';
-            } else {
-                buffer[place] = '\r';
-                buffer[place + 1] = '\n';
-            }
+            to[std::countr_zero(todo)] = '\n';
         }
         if (end_behind) {
-            buffer[places.of(WINDOW)] = '\n';
+            to[WINDOW] = '\n';
+        }
+        // A pair or a CR LF at the window's last byte takes the byte behind it.
+        const unsigned taken = stop < WINDOW ? stop : WINDOW + ((leads >> 63 != 0 || end_behind) ? 1 : 0);
+        if (!in_place) {
+            close_up(buffer + o, stage, taken, places.none, places.two);
         }
         // The records ended in the window.
         if (ends != 0 || end_behind) {
@@ -202,11 +230,9 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
             t.in_double = (leads >> stop & 1) != 0;
             return w + stop;
         }
-        // A pair or a CR LF at the window's last byte takes the byte behind it.
-        const unsigned behind = WINDOW + ((leads >> 63 != 0 || end_behind) ? 1 : 0);
-        o = places.of(behind);
+        o = places.of(taken);
         in_double = (shifted >> 63) != 0;
-        w += behind;
+        w += taken;
     }
     out.used = o;
     t.in_double = in_double;
