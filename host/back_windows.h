@@ -95,7 +95,7 @@ inline void close_up(unsigned char* out, const unsigned char* stage, unsigned si
         out += cr;
         from = at + 1 - cr;
     }
-    std::memcpy(out, stage + from, WINDOW + 2);
+    std::memcpy(out, stage + from, WINDOW);
 }
 
 // Takes p[0, n), the bytes from offset `at` of the file, a window at a time

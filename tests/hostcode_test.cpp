@@ -637,6 +637,34 @@ TEST(Faults, NoMemoryIsAMessage) {
 
 namespace {
 
+// Random text: pieces that are runs of single bytes (kinds 0 to 6), runs of
+// double-byte codes (7 to 13; `framed`: with a space in front and behind),
+// each shorter than `longest`, and what `between` gives for the others
+// (an empty run's piece too).
+template <typename Between>
+std::string runs_text(std::mt19937& random, std::size_t pieces, const std::string& singles,
+                      const std::vector<std::string>& doubles, std::size_t longest, bool framed, Between&& between) {
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const unsigned kind = random() % 16;
+        const std::size_t length = random() % longest;
+        if (kind < 7) {
+            for (std::size_t j = 0; j < length; ++j) {
+                text += singles[random() % singles.size()];
+            }
+        } else if (kind < 14 && length > 0) {
+            text += framed ? " " : "";
+            for (std::size_t j = 0; j < length; ++j) {
+                text += doubles[random() % doubles.size()];
+            }
+            text += framed ? " " : "";
+        } else {
+            text += between(kind);
+        }
+    }
+    return text;
+}
+
 // Random text for holding the tight loops to the byte-at-a-time path: runs
 // of single bytes and of double-byte codes of every length up to 9, with
 // line ends, CRs, reserved bytes, shift codes, codes the pages lack, lone
@@ -649,27 +677,30 @@ std::string adversarial_text(std::mt19937& random, std::size_t pieces, bool clea
                                            "\xed\x40", "\xfa\x55", "\x82\xa0", "\x84\xbf", "\xfc\xfc"};
     const std::vector<std::string> odd{"\r\n", "\n", "\r", "\x0e", "\x0f", "\x81", "\x81\n", "\x95\r\n",
                                        "\x81\x0a", "\x82\x20", "\x00", "\x1a"};
-    std::string text;
-    for (std::size_t i = 0; i < pieces; ++i) {
-        const unsigned kind = random() % 16;
-        const std::size_t length = random() % 10;
-        if (kind < 7) {
-            for (std::size_t j = 0; j < length; ++j) {
-                text += singles[random() % singles.size()];
-            }
-        } else if (kind < 14 && length > 0) {
-            text += framed ? " " : "";
-            for (std::size_t j = 0; j < length; ++j) {
-                text += doubles[random() % doubles.size()];
-            }
-            text += framed ? " " : "";
-        } else if (random() % 8 != 0 || kind == 14) {
+    return runs_text(random, pieces, singles, doubles, 10, framed, [&](unsigned kind) -> std::string {
+        if (random() % 8 != 0 || kind == 14) {
             const std::string& o = odd[random() % (clean ? 3 : odd.size())];
             // Ctrl-Z ends the text: seldom.
-            text += o == "\x1a" && random() % 4 != 0 ? "\n" : o;
+            return o == "\x1a" && random() % 4 != 0 ? "\n" : o;
         }
-    }
-    return text;
+        return "";
+    });
+}
+
+// PC text that every page converts without a problem, for the way back:
+// single bytes, runs of kanji, the three characters that the host keeps in
+// single bytes (and that come back by the byte-at-a-time path), line ends;
+// `framed`: burnetto's form, a space in front of and behind each run.
+std::string exchange_text(std::mt19937& random, std::size_t pieces, bool framed) {
+    const std::string singles = "Ab1 $~.\xb1\xdf\xa1";
+    const std::vector<std::string> doubles{KAN, JI, "\x81\x40", "\x82\xa0", "\x84\x40", "\x88\x9f", "\x98\x72"};
+    const std::vector<std::string> kept_single{"\x81\x91", "\x81\x92", "\x81\xca"};
+    return runs_text(random, pieces, singles, doubles, 12, framed, [&](unsigned kind) -> std::string {
+        if (kind == 14 && !framed) {
+            return kept_single[random() % kept_single.size()];
+        }
+        return random() % 2 == 0 ? "\r\n" : "\n";
+    });
 }
 
 HostRun plain_host(const std::vector<std::string>& args, const std::string& input, std::size_t read_limit) {
@@ -703,37 +734,6 @@ HostRun target_host(const std::vector<std::string>& args, const std::string& inp
 }
 
 }  // namespace
-
-// PC text that every page converts without a problem, for the way back:
-// single bytes, runs of kanji, the three characters that the host keeps in
-// single bytes (and that come back by the byte-at-a-time path), line ends;
-// `framed`: burnetto's form, a space in front of and behind each run.
-std::string exchange_text(std::mt19937& random, std::size_t pieces, bool framed) {
-    const std::string singles = "Ab1 $~.\xb1\xdf\xa1";
-    const std::vector<std::string> doubles{KAN, JI, "\x81\x40", "\x82\xa0", "\x84\x40", "\x88\x9f", "\x98\x72"};
-    const std::vector<std::string> kept_single{"\x81\x91", "\x81\x92", "\x81\xca"};
-    std::string text;
-    for (std::size_t i = 0; i < pieces; ++i) {
-        const unsigned kind = random() % 16;
-        const std::size_t length = random() % 12;
-        if (kind < 7) {
-            for (std::size_t j = 0; j < length; ++j) {
-                text += singles[random() % singles.size()];
-            }
-        } else if (kind < 14 && length > 0) {
-            text += framed ? " " : "";
-            for (std::size_t j = 0; j < length; ++j) {
-                text += doubles[random() % doubles.size()];
-            }
-            text += framed ? " " : "";
-        } else if (kind == 14 && !framed) {
-            text += kept_single[random() % kept_single.size()];
-        } else {
-            text += random() % 2 == 0 ? "\r\n" : "\n";
-        }
-    }
-    return text;
-}
 
 // The way back's window kernel on every target this processor runs gives
 // what the byte-at-a-time path gives, byte for byte, messages and status
