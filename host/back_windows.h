@@ -76,11 +76,12 @@ struct Places {
 
 // The output of a window's first `size` bytes, each at its own offset in
 // `stage`, closed up to `out`: without the bytes of `none`, and with a CR
-// in front of each of `two`. Each stretch between them goes 32 bytes at a
-// time, the next stretch over the rest (stage has room for a window behind
-// its last byte, and the output as much room behind it).
-inline void close_up(unsigned char* out, const unsigned char* stage, unsigned size, std::uint64_t none,
-                     std::uint64_t two) {
+// in front of each of `two` (LONE_ENDS: there are such). Each stretch
+// between them goes 32 bytes at a time, the next stretch over the rest
+// (stage has room for a window behind its last byte, and the output as
+// much room behind it).
+template <bool LONE_ENDS>
+void close_up(unsigned char* out, const unsigned char* stage, unsigned size, std::uint64_t none, std::uint64_t two) {
     constexpr unsigned PART = 32;
     unsigned from = 0;
     for (std::uint64_t marks = (none | two) & below(size); marks != 0; marks &= marks - 1) {
@@ -90,12 +91,15 @@ inline void close_up(unsigned char* out, const unsigned char* stage, unsigned si
             std::memcpy(out + PART, stage + from + PART, WINDOW - PART);
         }
         out += at - from;
-        const unsigned cr = static_cast<unsigned>(two >> at & 1);
-        *out = '\r';
-        out += cr;
-        from = at + 1 - cr;
+        from = at + 1;
+        if constexpr (LONE_ENDS) {
+            const unsigned cr = static_cast<unsigned>(two >> at & 1);
+            *out = '\r';
+            out += cr;
+            from -= cr;
+        }
     }
-    std::memcpy(out, stage + from, WINDOW);
+    std::memcpy(out, stage + from, WINDOW + 2);
 }
 
 // Takes p[0, n), the bytes from offset `at` of the file, a window at a time
@@ -205,8 +209,10 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
         }
         // A pair or a CR LF at the window's last byte takes the byte behind it.
         const unsigned taken = stop < WINDOW ? stop : WINDOW + ((leads >> 63 != 0 || end_behind) ? 1 : 0);
-        if (!in_place) {
-            close_up(buffer + o, stage, taken, places.none, places.two);
+        if (places.two != 0) {
+            close_up<true>(buffer + o, stage, taken, places.none, places.two);
+        } else if (!in_place) {
+            close_up<false>(buffer + o, stage, taken, places.none, 0);
         }
         // The records ended in the window.
         if (ends != 0 || end_behind) {
