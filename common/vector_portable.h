@@ -75,14 +75,35 @@ struct WordVector {
         const reg carry = ((a & b) | ((a | b) & ~sum)) & HIGH;  // out of each lane's top bit
         return sum | ((carry >> 7) * 0xFF);
     }
-    // The multiply moves the high bit of lane i to bit 56 + i, each of its
-    // partial products to a place of its own, so none carries.
+    // The high bits of a word's 8 lanes, lane i at bit i: the multiply moves
+    // the high bit of lane i to bit 56 + i, each of its partial products to
+    // a place of its own, so none carries.
+    static constexpr std::uint64_t lane_bits(reg w) { return ((w & HIGH) * 0x0002040810204081ULL) >> 56; }
     static constexpr std::uint64_t high_bits(const reg (&w)[8]) {
         std::uint64_t all = 0;
         for (unsigned q = 0; q < 8; ++q) {
-            all |= (((w[q] & HIGH) * 0x0002040810204081ULL) >> 56) << (8 * q);
+            all |= lane_bits(w[q]) << (8 * q);
         }
         return all;
+    }
+    // Only the words that hold a byte below 0x20 are compared: in text most
+    // hold none. Among those bytes a lane's low five bits tell its value,
+    // and 0x7F added to them carries into the lane's high bit, no further,
+    // exactly where they are not 0; the other lanes' bits are dropped.
+    static constexpr BitsOfTwo equal_below(const reg (&w)[8], std::uint64_t below, unsigned char a, unsigned char b) {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        for (std::uint64_t rest = below; rest != 0;) {
+            const unsigned shift = static_cast<unsigned>(std::countr_zero(rest)) & ~7U;
+            const reg low = w[shift / 8] & (0x1F * ONES);
+            const std::uint64_t firsts = lane_bits(~((low ^ splat(a)) + LOW7));
+            first |= firsts << shift;
+            if ((((rest >> shift) & 0xFF) & ~firsts) != 0) {
+                second |= lane_bits(~((low ^ splat(b)) + LOW7)) << shift;
+            }
+            rest &= ~std::uint64_t{0xFF} << shift;
+        }
+        return {first & below, second & below};
     }
 };
 

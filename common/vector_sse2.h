@@ -38,6 +38,9 @@ struct Sse2Vector {
         }
         return all;
     }
+    static BitsOfTwo equal_below(const reg (&w)[4], std::uint64_t below, unsigned char a, unsigned char b) {
+        return compare_all_below<Sse2Vector>(w, below, a, b);
+    }
 };
 
 static_assert(VectorTarget<Sse2Vector>);
