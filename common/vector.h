@@ -10,13 +10,13 @@
 //   and_, or_, xor_, andnot     bitwise; andnot(a, b) is a & ~b
 //   add, sub, adds              byte-wise, adds saturating (unsigned)
 //   high_bits(v[64 / LANES])    the high bit of every byte of 64 bytes, byte i at bit i
-//   equal_below(v[64 / LANES], below, a, b)
-//                               the bits of the bytes of 64 bytes equal to a
-//                               and of those equal to b, two values below
-//                               0x20, where `below` is the bits of the bytes
-//                               below 0x20: a type may compare only the
-//                               registers that hold one of them, and b only
-//                               where one of them is no a
+//   equal_below(v[64 / LANES], below, b)
+//                               the bits of the bytes of 64 bytes equal to b,
+//                               a value below 0x20, where `below` is the bits
+//                               of the bytes below 0x20 that may be one (all
+//                               of them, or those left when some are known to
+//                               be other values): a type may compare only the
+//                               registers that hold one of them
 //
 // and, where HAS_SHUFFLE:
 //
@@ -42,12 +42,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The bits of the bytes of two values among 64 bytes.
-struct BitsOfTwo {
-    std::uint64_t first;
-    std::uint64_t second;
-};
-
 template <typename V>
 concept ByteVector = requires(const unsigned char* p, unsigned char* out, typename V::reg a, unsigned char b,
                               const typename V::reg (&window)[64 / V::LANES]) {
@@ -67,7 +61,7 @@ concept ByteVector = requires(const unsigned char* p, unsigned char* out, typena
     { V::sub(a, a) } -> std::same_as<typename V::reg>;
     { V::adds(a, a) } -> std::same_as<typename V::reg>;
     { V::high_bits(window) } -> std::same_as<std::uint64_t>;
-    { V::equal_below(window, std::uint64_t{}, b, b) } -> std::same_as<BitsOfTwo>;
+    { V::equal_below(window, std::uint64_t{}, b) } -> std::same_as<std::uint64_t>;
 };
 
 // The shuffle's operations, and a type of 16-byte registers that has them.
@@ -123,8 +117,8 @@ inline std::uint64_t bits_where(const Window<V>& w, Test&& test) {
     return V::high_bits(m.v);
 }
 
-// equal_below() by the compares of every register and their gathers: the
-// way of a type whose gather costs less than telling which registers to
+// equal_below() by the compare of every register and one gather: the way
+// of a type whose gather costs less than telling which registers to
 // compare.
 template <typename V>
 inline std::uint64_t equal_bits(const typename V::reg (&w)[64 / V::LANES], unsigned char b) {
@@ -133,11 +127,4 @@ inline std::uint64_t equal_bits(const typename V::reg (&w)[64 / V::LANES], unsig
         m[q] = V::cmpeq(w[q], V::splat(b));
     }
     return V::high_bits(m);
-}
-
-template <typename V>
-inline BitsOfTwo compare_all_below(const typename V::reg (&w)[64 / V::LANES], std::uint64_t below, unsigned char a,
-                                   unsigned char b) {
-    const std::uint64_t first = equal_bits<V>(w, a);
-    return {first, below == first ? 0 : equal_bits<V>(w, b)};
 }

@@ -86,24 +86,18 @@ struct WordVector {
         }
         return all;
     }
-    // Only the words that hold a byte below 0x20 are compared: in text most
-    // hold none. Among those bytes a lane's low five bits tell its value,
-    // and 0x7F added to them carries into the lane's high bit, no further,
-    // exactly where they are not 0; the other lanes' bits are dropped.
-    static constexpr BitsOfTwo equal_below(const reg (&w)[8], std::uint64_t below, unsigned char a, unsigned char b) {
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
+    // Only the words that hold a byte of `below` are compared: in text most
+    // hold none. Among bytes below 0x20 a lane's low five bits tell its
+    // value, and 0x7F added to them carries into the lane's high bit, no
+    // further, exactly where they are not b's; the other lanes are dropped.
+    static constexpr std::uint64_t equal_below(const reg (&w)[8], std::uint64_t below, unsigned char b) {
+        std::uint64_t bits = 0;
         for (std::uint64_t rest = below; rest != 0;) {
             const unsigned shift = static_cast<unsigned>(std::countr_zero(rest)) & ~7U;
-            const reg low = w[shift / 8] & (0x1F * ONES);
-            const std::uint64_t firsts = lane_bits(~((low ^ splat(a)) + LOW7));
-            first |= firsts << shift;
-            if ((((rest >> shift) & 0xFF) & ~firsts) != 0) {
-                second |= lane_bits(~((low ^ splat(b)) + LOW7)) << shift;
-            }
+            bits |= lane_bits(~(((w[shift / 8] & (0x1F * ONES)) ^ splat(b)) + LOW7)) << shift;
             rest &= ~std::uint64_t{0xFF} << shift;
         }
-        return {first & below, second & below};
+        return bits & below;
     }
 };
 

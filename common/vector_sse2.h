@@ -38,8 +38,8 @@ struct Sse2Vector {
         }
         return all;
     }
-    static BitsOfTwo equal_below(const reg (&w)[4], std::uint64_t below, unsigned char a, unsigned char b) {
-        return compare_all_below<Sse2Vector>(w, below, a, b);
+    static std::uint64_t equal_below(const reg (&w)[4], std::uint64_t, unsigned char b) {
+        return equal_bits<Sse2Vector>(w, b);
     }
 };
 

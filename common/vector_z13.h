@@ -67,8 +67,8 @@ struct Z13Vector {
         return four_in_one(gathered(w[0]), gathered(w[1]), gathered(w[2]), gathered(w[3]),
                            reg{28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
-    static BitsOfTwo equal_below(const reg (&w)[4], std::uint64_t below, unsigned char a, unsigned char b) {
-        return compare_all_below<Z13Vector>(w, below, a, b);
+    static std::uint64_t equal_below(const reg (&w)[4], std::uint64_t, unsigned char b) {
+        return equal_bits<Z13Vector>(w, b);
     }
     static reg table16(const std::uint8_t* t) { return load(t); }
     // The permute takes an index modulo 32 over two registers: the table
