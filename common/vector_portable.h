@@ -50,19 +50,23 @@ struct WordVector {
         const reg differ = a ^ b;
         return ((low & ~differ) | (b & differ)) & HIGH;
     }
-    // The distance from `low`, wrapping below it, at most the range's width:
-    // not at least one more, which a lane tells by its low seven bits plus
-    // what lifts that bound to 0x80 (where the bound is above 0x80, only
-    // with its own high bit set).
+    // A lane's low seven bits t plus 0x80 - k (k at most 0x80) carry into
+    // the lane's high bit, no further, exactly where t >= k: so each bound
+    // is one add on the low seven bits, the two sums differ in their high
+    // bits exactly where t is within the bounds' seven bits, and the high
+    // bit of v says which half of the byte values a lane is in.
     static constexpr reg in_range(reg v, unsigned char low, unsigned char high) {
-        const reg d = sub(v, splat(low));
-        const unsigned past = static_cast<unsigned>(high - low) + 1;  // 1 to 256
-        if (past > 0xFF) {
-            return HIGH;
+        const reg t = v & LOW7;
+        const unsigned low7 = low & 0x7FU, high7 = high & 0x7FU;
+        const reg from_low = t + (0x80 - low7) * ONES;   // t >= low's seven bits
+        const reg past_high = t + (0x7F - high7) * ONES;  // t > high's seven bits
+        if (low >= 0x80) {
+            return v & (from_low ^ past_high) & HIGH;
         }
-        const reg at_least_past = past <= 0x80 ? (((d & LOW7) + (0x80 - past) * ONES) | d) & HIGH
-                                               : ((d & LOW7) + (0x100 - past) * ONES) & d & HIGH;
-        return ~at_least_past & HIGH;
+        if (high < 0x80) {
+            return (low7 == 0 ? ~(v | past_high) : ~v & (from_low ^ past_high)) & HIGH;
+        }
+        return ((v & ~past_high) | (~v & from_low)) & HIGH;
     }
     static constexpr reg and_(reg a, reg b) { return a & b; }
     static constexpr reg or_(reg a, reg b) { return a | b; }
