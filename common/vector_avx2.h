@@ -35,7 +35,7 @@ struct Avx2Vector {
         return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(w[0]))} |
                std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(w[1]))} << 32;
     }
-    static std::uint64_t equal_below(const reg (&w)[2], std::uint64_t, unsigned char b) {
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[2], std::uint64_t, unsigned char b) {
         return equal_bits<Avx2Vector>(w, b);
     }
     static reg table16(const std::uint8_t* t) {

@@ -43,7 +43,7 @@ struct NeonVector {
         const reg sum = vpaddq_u8(vpaddq_u8(m[0], m[1]), vpaddq_u8(m[2], m[3]));
         return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
     }
-    static std::uint64_t equal_below(const reg (&w)[4], std::uint64_t, unsigned char b) {
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[4], std::uint64_t, unsigned char b) {
         return equal_bits<NeonVector>(w, b);
     }
     static reg table16(const std::uint8_t* t) { return vld1q_u8(t); }

@@ -90,16 +90,17 @@ struct WordVector {
         }
         return all;
     }
-    // Only the words that hold a byte of `below` are compared: in text most
+    // Only the words that hold a byte of `below` are compared, each loaded
+    // again, which keeps the window's words out of memory: in text most
     // hold none. Among bytes below 0x20 a lane's low five bits tell its
     // value, and 0x7F added to them carries into the lane's high bit, no
     // further, exactly where they are not b's; the other lanes are dropped.
-    static constexpr std::uint64_t equal_below(const reg (&w)[8], std::uint64_t below, unsigned char b) {
+    static std::uint64_t equal_below(const unsigned char* p, const reg (&)[8], std::uint64_t below, unsigned char b) {
         std::uint64_t bits = 0;
         for (std::uint64_t rest = below; rest != 0;) {
-            const unsigned shift = static_cast<unsigned>(std::countr_zero(rest)) & ~7U;
-            bits |= lane_bits(~(((w[shift / 8] & (0x1F * ONES)) ^ splat(b)) + LOW7)) << shift;
-            rest &= ~std::uint64_t{0xFF} << shift;
+            const unsigned at = static_cast<unsigned>(std::countr_zero(rest)) & ~7U;  // the word's first byte
+            bits |= lane_bits(~(((load(p + at) & (0x1F * ONES)) ^ splat(b)) + LOW7)) << at;
+            rest &= ~std::uint64_t{0xFF} << at;
         }
         return bits & below;
     }

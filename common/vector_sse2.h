@@ -38,7 +38,7 @@ struct Sse2Vector {
         }
         return all;
     }
-    static std::uint64_t equal_below(const reg (&w)[4], std::uint64_t, unsigned char b) {
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[4], std::uint64_t, unsigned char b) {
         return equal_bits<Sse2Vector>(w, b);
     }
 };

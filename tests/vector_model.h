@@ -186,7 +186,7 @@ void check_operations(OpFaults& out, const char* const* names) {
                 want |= std::uint64_t{window[i] == b} << i;
             }
             const std::uint64_t among = b == '\n' ? below : below & ~lfs;
-            const std::uint64_t wrong = V::equal_below(w, among, b) ^ want;
+            const std::uint64_t wrong = V::equal_below(window, w, among, b) ^ want;
             if (wrong != 0) {
                 const unsigned at = static_cast<unsigned>(__builtin_ctzll(wrong));
                 out.note(names[15], window[at], b, static_cast<unsigned>(((want ^ wrong) >> at) & 1),
