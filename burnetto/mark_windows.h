@@ -107,7 +107,7 @@ struct MarkWindows {
             });
             WindowLines lines = WHOLE_TEXT;
             if (const std::uint64_t control = below_or_leads & ~high; control != 0) {
-                lines = window_lines_of<V>(w, control);
+                lines = window_lines_of<V>(at, w, control);
                 if (!lines.plain) {
                     break;
                 }

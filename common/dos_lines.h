@@ -61,24 +61,26 @@ constexpr WindowLines window_lines(std::uint64_t control, std::uint64_t crs, std
     return {(others | lone_crs) == 0, 64 - cr_at_end, taken, (crs & taken) | lfs, lfs, lfs & ~(crs << 1)};
 }
 
-// The bits of window `w`'s line feeds, and of its CRs.
+// The bits of the line feeds of window `w` (the bytes at `at`) among its
+// bytes below 0x20 `control`, and of its CRs among those of them that are
+// no line feed.
 template <ByteVector V>
-inline std::uint64_t line_feeds_of(const Window<V>& w) {
-    return bits_where<V>(w, [](typename V::reg v) { return V::cmpeq(v, V::splat('\n')); });
+inline std::uint64_t line_feeds_of(const unsigned char* at, const Window<V>& w, std::uint64_t control) {
+    return V::equal_below(at, w.v, control, '\n');
 }
 
 template <ByteVector V>
-inline std::uint64_t crs_of(const Window<V>& w) {
-    return bits_where<V>(w, [](typename V::reg v) { return V::cmpeq(v, V::splat('\r')); });
+inline std::uint64_t crs_of(const unsigned char* at, const Window<V>& w, std::uint64_t others) {
+    return V::equal_below(at, w.v, others, '\r');
 }
 
-// The lines of window `w`, whose bytes below 0x20 are `control`, by the
+// The lines of window `w` at `at`, whose bytes below 0x20 are `control`, by the
 // compares of its bytes with the line feed and, where a byte below 0x20 is
 // no line feed, with CR.
 template <ByteVector V>
-inline WindowLines window_lines_of(const Window<V>& w, std::uint64_t control) {
-    const std::uint64_t lfs = line_feeds_of(w);
-    return window_lines(control, (control & ~lfs) == 0 ? 0 : crs_of(w), lfs);
+inline WindowLines window_lines_of(const unsigned char* at, const Window<V>& w, std::uint64_t control) {
+    const std::uint64_t lfs = line_feeds_of(at, w, control);
+    return window_lines(control, (control & ~lfs) == 0 ? 0 : crs_of(at, w, control & ~lfs), lfs);
 }
 
 // The same where the window's bytes below 0x20 are all line feeds is
@@ -86,12 +88,12 @@ inline WindowLines window_lines_of(const Window<V>& w, std::uint64_t control) {
 // The converter takes this shortcut; with it the marker's instruction
 // counts rose, so the marker asks window_lines_of.
 template <ByteVector V>
-inline WindowLines window_lines_or_bare_lfs(const Window<V>& w, std::uint64_t control) {
-    const std::uint64_t lfs = line_feeds_of(w);
+inline WindowLines window_lines_or_bare_lfs(const unsigned char* at, const Window<V>& w, std::uint64_t control) {
+    const std::uint64_t lfs = line_feeds_of(at, w, control);
     if (control == lfs) {
         return {true, 64, ~std::uint64_t{0}, lfs, lfs, lfs};
     }
-    return window_lines(control, crs_of(w), lfs);
+    return window_lines(control, crs_of(at, w, control & ~lfs), lfs);
 }
 
 static_assert(starts_control_line('#') && starts_control_line('@') && !starts_control_line(' '));

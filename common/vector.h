@@ -10,6 +10,14 @@
 //   and_, or_, xor_, andnot     bitwise; andnot(a, b) is a & ~b
 //   add, sub, adds              byte-wise, adds saturating (unsigned)
 //   high_bits(v[64 / LANES])    the high bit of every byte of 64 bytes, byte i at bit i
+//   equal_below(p, v[64 / LANES], below, b)
+//                               the bits of the bytes of 64 bytes equal to b,
+//                               a value below 0x20, where `below` is the bits
+//                               of the bytes below 0x20 that may be one (all
+//                               of them, or those left when some are known to
+//                               be other values) and p the bytes in memory
+//                               that v holds: a type may compare only the
+//                               registers that hold one of them, loaded anew
 //
 // and, where HAS_SHUFFLE:
 //
@@ -54,6 +62,7 @@ concept ByteVector = requires(const unsigned char* p, unsigned char* out, typena
     { V::sub(a, a) } -> std::same_as<typename V::reg>;
     { V::adds(a, a) } -> std::same_as<typename V::reg>;
     { V::high_bits(window) } -> std::same_as<std::uint64_t>;
+    { V::equal_below(p, window, std::uint64_t{}, b) } -> std::same_as<std::uint64_t>;
 };
 
 // The shuffle's operations, and a type of 16-byte registers that has them.
@@ -107,4 +116,16 @@ inline std::uint64_t bits_where(const Window<V>& w, Test&& test) {
         m.v[q] = test(w.v[q]);
     }
     return V::high_bits(m.v);
+}
+
+// equal_below() by the compare of every register and one gather: the way
+// of a type whose gather costs less than telling which registers to
+// compare.
+template <typename V>
+inline std::uint64_t equal_bits(const typename V::reg (&w)[64 / V::LANES], unsigned char b) {
+    typename V::reg m[64 / V::LANES];
+    for (unsigned q = 0; q < 64 / V::LANES; ++q) {
+        m[q] = V::cmpeq(w[q], V::splat(b));
+    }
+    return V::high_bits(m);
 }

@@ -35,6 +35,9 @@ struct Avx2Vector {
         return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(w[0]))} |
                std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(w[1]))} << 32;
     }
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[2], std::uint64_t, unsigned char b) {
+        return equal_bits<Avx2Vector>(w, b);
+    }
     static reg table16(const std::uint8_t* t) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
     }

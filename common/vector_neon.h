@@ -43,6 +43,9 @@ struct NeonVector {
         const reg sum = vpaddq_u8(vpaddq_u8(m[0], m[1]), vpaddq_u8(m[2], m[3]));
         return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sum, sum)), 0);
     }
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[4], std::uint64_t, unsigned char b) {
+        return equal_bits<NeonVector>(w, b);
+    }
     static reg table16(const std::uint8_t* t) { return vld1q_u8(t); }
     // NEON's lookup gives 0 for any index from 16 on: the bits between the
     // high one and the low four go first.

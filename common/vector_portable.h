@@ -50,19 +50,23 @@ struct WordVector {
         const reg differ = a ^ b;
         return ((low & ~differ) | (b & differ)) & HIGH;
     }
-    // The distance from `low`, wrapping below it, at most the range's width:
-    // not at least one more, which a lane tells by its low seven bits plus
-    // what lifts that bound to 0x80 (where the bound is above 0x80, only
-    // with its own high bit set).
+    // A lane's low seven bits t plus 0x80 - k (k at most 0x80) carry into
+    // the lane's high bit, no further, exactly where t >= k: so each bound
+    // is one add on the low seven bits, the two sums differ in their high
+    // bits exactly where t is within the bounds' seven bits, and the high
+    // bit of v says which half of the byte values a lane is in.
     static constexpr reg in_range(reg v, unsigned char low, unsigned char high) {
-        const reg d = sub(v, splat(low));
-        const unsigned past = static_cast<unsigned>(high - low) + 1;  // 1 to 256
-        if (past > 0xFF) {
-            return HIGH;
+        const reg t = v & LOW7;
+        const unsigned low7 = low & 0x7FU, high7 = high & 0x7FU;
+        const reg from_low = t + (0x80 - low7) * ONES;   // t >= low's seven bits
+        const reg past_high = t + (0x7F - high7) * ONES;  // t > high's seven bits
+        if (low >= 0x80) {
+            return v & (from_low ^ past_high) & HIGH;
         }
-        const reg at_least_past = past <= 0x80 ? (((d & LOW7) + (0x80 - past) * ONES) | d) & HIGH
-                                               : ((d & LOW7) + (0x100 - past) * ONES) & d & HIGH;
-        return ~at_least_past & HIGH;
+        if (high < 0x80) {
+            return (low7 == 0 ? ~(v | past_high) : ~v & (from_low ^ past_high)) & HIGH;
+        }
+        return ((v & ~past_high) | (~v & from_low)) & HIGH;
     }
     static constexpr reg and_(reg a, reg b) { return a & b; }
     static constexpr reg or_(reg a, reg b) { return a | b; }
@@ -75,14 +79,30 @@ struct WordVector {
         const reg carry = ((a & b) | ((a | b) & ~sum)) & HIGH;  // out of each lane's top bit
         return sum | ((carry >> 7) * 0xFF);
     }
-    // The multiply moves the high bit of lane i to bit 56 + i, each of its
-    // partial products to a place of its own, so none carries.
+    // The high bits of a word's 8 lanes, lane i at bit i: the multiply moves
+    // the high bit of lane i to bit 56 + i, each of its partial products to
+    // a place of its own, so none carries.
+    static constexpr std::uint64_t lane_bits(reg w) { return ((w & HIGH) * 0x0002040810204081ULL) >> 56; }
     static constexpr std::uint64_t high_bits(const reg (&w)[8]) {
         std::uint64_t all = 0;
         for (unsigned q = 0; q < 8; ++q) {
-            all |= (((w[q] & HIGH) * 0x0002040810204081ULL) >> 56) << (8 * q);
+            all |= lane_bits(w[q]) << (8 * q);
         }
         return all;
+    }
+    // Only the words that hold a byte of `below` are compared, each loaded
+    // again, which keeps the window's words out of memory: in text most
+    // hold none. Among bytes below 0x20 a lane's low five bits tell its
+    // value, and 0x7F added to them carries into the lane's high bit, no
+    // further, exactly where they are not b's; the other lanes are dropped.
+    static std::uint64_t equal_below(const unsigned char* p, const reg (&)[8], std::uint64_t below, unsigned char b) {
+        std::uint64_t bits = 0;
+        for (std::uint64_t rest = below; rest != 0;) {
+            const unsigned at = static_cast<unsigned>(std::countr_zero(rest)) & ~7U;  // the word's first byte
+            bits |= lane_bits(~(((load(p + at) & (0x1F * ONES)) ^ splat(b)) + LOW7)) << at;
+            rest &= ~std::uint64_t{0xFF} << at;
+        }
+        return bits & below;
     }
 };
 

@@ -51,6 +51,9 @@ struct Power8Vector {
     static std::uint64_t high_bits(const reg (&w)[4]) {
         return high_bits_of(w[0]) | high_bits_of(w[1]) << 16 | high_bits_of(w[2]) << 32 | high_bits_of(w[3]) << 48;
     }
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[4], std::uint64_t, unsigned char b) {
+        return equal_bits<Power8Vector>(w, b);
+    }
     static reg table16(const std::uint8_t* t) { return load(t); }
     // The permute takes an index modulo 32 over two registers: the table
     // twice, and 0 where the index has its high bit set.

@@ -38,6 +38,9 @@ struct Sse2Vector {
         }
         return all;
     }
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[4], std::uint64_t, unsigned char b) {
+        return equal_bits<Sse2Vector>(w, b);
+    }
 };
 
 static_assert(VectorTarget<Sse2Vector>);

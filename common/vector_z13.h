@@ -67,6 +67,9 @@ struct Z13Vector {
         return four_in_one(gathered(w[0]), gathered(w[1]), gathered(w[2]), gathered(w[3]),
                            reg{28, 20, 12, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[4], std::uint64_t, unsigned char b) {
+        return equal_bits<Z13Vector>(w, b);
+    }
     static reg table16(const std::uint8_t* t) { return load(t); }
     // The permute takes an index modulo 32 over two registers: the table
     // twice, and 0 where the index has its high bit set.

@@ -22,6 +22,9 @@ struct Z14Vector : Z13Vector {
         return four_in_one(permuted_high_bits(w[0]), permuted_high_bits(w[1]), permuted_high_bits(w[2]), permuted_high_bits(w[3]),
                            reg{22, 23, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
+    static std::uint64_t equal_below(const unsigned char*, const reg (&w)[4], std::uint64_t, unsigned char b) {
+        return equal_bits<Z14Vector>(w, b);
+    }
 };
 
 static_assert(VectorTarget<Z14Vector>);

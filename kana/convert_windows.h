@@ -136,7 +136,7 @@ struct ConvertWindows {
             // start, is read for its lines.
             WindowLines lines = WHOLE_TEXT;
             if (control != 0) {
-                lines = window_lines_or_bare_lfs<V>(w, control);
+                lines = window_lines_or_bare_lfs<V>(at, w, control);
                 if (!lines.plain) {
                     break;
                 }

@@ -2,7 +2,8 @@
 // compare and byte-wise operation on all 65536 pairs of byte values, the
 // ranges on every byte value at the edges the kernels ask for, the gather
 // of high bits and its inverse on single bits and mixed patterns, the
-// shuffle on every index in every lane, and the type's 16-byte type the
+// compare of a value among a window's bytes below 0x20, the shuffle on
+// every index in every lane, and the type's 16-byte type the
 // same way. A compare's byte mask is held to its high bit (its other bits
 // are the target's own); every other result to the whole byte.
 //
@@ -19,7 +20,7 @@
 // the model gives.
 struct OpFault {
     const char* operation;
-    unsigned a, b;  // the inputs (for high_bits and byte_masks, the bit's place)
+    unsigned a, b;  // the inputs (for high_bits and byte_masks, the bit's place; for equal_below, the byte and the value)
     unsigned got, want;
 };
 
@@ -160,6 +161,40 @@ void check_operations(OpFaults& out, const char* const* names) {
         }
     }
 
+    // The bytes of a value below 0x20 among bytes below 0x20 and bytes that
+    // share its low bits (0x2A, 0x8D, 0xEA), from one such byte in a window
+    // to one in two, each in every place in turn; `below` all the bytes
+    // below 0x20, or those of them that are no line feed.
+    static constexpr unsigned char KINDS[] = {'\n', '\r', 0x00, 0x1F, 0x1A, 0x2A, 0x8D, 0xEA, 'a', 0xFF};
+    static constexpr unsigned char VALUES[] = {'\n', '\r', 0x00, 0x1F};
+    for (unsigned k = 0; k < 64 * 8; ++k) {
+        std::uint64_t below = 0;
+        std::uint64_t lfs = 0;
+        for (unsigned i = 0; i < WINDOW; ++i) {
+            const unsigned kind = (i == k % 64 || (i * 7 + k) % (2 + k / 64) == 0) ? (i * 3 + k / 64) % 10 : 8 + (i & 1);
+            window[i] = KINDS[kind];
+            below |= std::uint64_t{window[i] < 0x20} << i;
+            lfs |= std::uint64_t{window[i] == '\n'} << i;
+        }
+        reg w[N];
+        for (unsigned q = 0; q < N; ++q) {
+            w[q] = V::load(window + q * L);
+        }
+        for (const unsigned char b : VALUES) {
+            std::uint64_t want = 0;
+            for (unsigned i = 0; i < WINDOW; ++i) {
+                want |= std::uint64_t{window[i] == b} << i;
+            }
+            const std::uint64_t among = b == '\n' ? below : below & ~lfs;
+            const std::uint64_t wrong = V::equal_below(window, w, among, b) ^ want;
+            if (wrong != 0) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(wrong));
+                out.note(names[15], window[at], b, static_cast<unsigned>(((want ^ wrong) >> at) & 1),
+                         static_cast<unsigned>((want >> at) & 1));
+            }
+        }
+    }
+
     if constexpr (V::HAS_SHUFFLE) {
         // Every index in every lane against a table of 16 distinct entries.
         std::uint8_t table[16];
@@ -187,7 +222,7 @@ void check_operations(OpFaults& out, const char* const* names) {
     {                                                                                                         \
         prefix "load/store", prefix "splat", prefix "cmpeq", prefix "cmple", prefix "and_", prefix "or_",      \
             prefix "xor_", prefix "andnot", prefix "add", prefix "sub", prefix "adds", prefix "in_range",      \
-            prefix "high_bits", prefix "byte_masks", prefix "shuffle"                                          \
+            prefix "high_bits", prefix "byte_masks", prefix "shuffle", prefix "equal_below"                    \
     }
 
 // The faults of V's operations and, where it has the shuffle, of its
