@@ -145,22 +145,21 @@ char made_name[4096];
 volatile std::sig_atomic_t made = 0;
 bool termination_caught = false;
 
-class HeldRequests {
-public:
-    HeldRequests() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        ::sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~HeldRequests() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    HeldRequests(const HeldRequests&) = delete;
-    HeldRequests& operator=(const HeldRequests&) = delete;
+// Ctrl-C and SIGTERM held off while a file is made, renamed or removed;
+// gives the mask to put back.
+sigset_t hold_requests() {
+    sigset_t held;
+    sigset_t before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    return before;
+}
 
-private:
-    sigset_t before_;
-};
+void release_requests(const sigset_t& before) {
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 extern "C" void end_on_request(int) {
     if (made != 0) {
@@ -199,31 +198,38 @@ int posix_open_file(const char* name, bool for_write, int* error) {
     if (!for_write) {
         return open_retrying(name, O_RDONLY | O_CLOEXEC, error);
     }
-    const HeldRequests held;
+    const sigset_t before = hold_requests();
     const int handle = open_retrying(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, error);
     if (handle >= 0 && termination_caught && std::strlen(name) < sizeof made_name) {
         std::strcpy(made_name, name);
         made = 1;
     }
+    release_requests(before);
     return handle;
 }
 
 int posix_rename_file(const char* from, const char* to) {
-    const HeldRequests held;
+    const sigset_t before = hold_requests();
+    int error = 0;
     if (::rename(from, to) != 0) {
-        return errno;
+        error = errno;
+    } else {
+        forget_made(from);
     }
-    forget_made(from);
-    return 0;
+    release_requests(before);
+    return error;
 }
 
 int posix_remove_file(const char* name) {
-    const HeldRequests held;
+    const sigset_t before = hold_requests();
+    int error = 0;
     if (::unlink(name) != 0) {
-        return errno;
+        error = errno;
+    } else {
+        forget_made(name);
     }
-    forget_made(name);
-    return 0;
+    release_requests(before);
+    return error;
 }
 
 FileKind posix_file_kind(const char* name) {
