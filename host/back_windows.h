@@ -32,6 +32,10 @@
 
 namespace {
 
+// One table holds both: a pair without a code stops the kernel as a single
+// byte that needs the byte-at-a-time path does.
+static_assert(SLOW == NO_CODE);
+
 // Bit i of the result: the parity of bits 0 to i of x.
 inline std::uint64_t prefix_xor(std::uint64_t x) {
     for (unsigned shift = 1; shift < 64; shift *= 2) {
@@ -93,12 +97,16 @@ void close_up(unsigned char* out, const unsigned char* stage, unsigned size, std
         out += at - from;
         from = at + 1;
         if constexpr (LONE_ENDS) {
+            // The CR goes at every mark and stays at a lone line end alone:
+            // at a dropped byte the next stretch writes over it.
             const unsigned cr = static_cast<unsigned>(two >> at & 1);
             *out = '\r';
             out += cr;
             from -= cr;
         }
     }
+    // `from` is at most 64 (a mark is one of 64 bits): the copy reads to
+    // stage's last byte at most.
     std::memcpy(out, stage + from, WINDOW + 2);
 }
 
@@ -127,6 +135,8 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
     // Without --reserved the shift codes put out nothing.
     const bool reserved = t.s->reserved;
     unsigned char* const buffer = out.buffer;
+    // The window's bytes (and the one behind it), and room for close_up's
+    // last copy from its 64th.
     unsigned char stage[2 * WINDOW + 2] = {};
     std::size_t o = out.used;
     bool in_double = t.in_double;
@@ -170,7 +180,11 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
         // Every byte's output at its own offset (a pair's two bytes at its
         // two, a line end alone at its own, its CR to come in front), in
         // the output itself where that is its place, else in `stage`, to be
-        // closed up; `stop` the first character left to the tight loops.
+        // closed up; `stop` the first character left to the tight loops, a
+        // single byte or a lead (never a shift code: with --reserved its
+        // entry is the reserved byte). The singles may be put beyond a stop
+        // that the pairs find: past what the window takes, in the room
+        // behind it.
         const bool in_place = places.none == 0 && places.two == 0;
         unsigned char* const to = in_place ? buffer + o : stage;
         unsigned stop = WINDOW;
@@ -185,9 +199,11 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
         }
         for (std::uint64_t todo = leads & below(stop); todo != 0; todo &= todo - 1) {
             const unsigned i = static_cast<unsigned>(std::countr_zero(todo));
+            // Every pair that has a code comes back as a double-byte one
+            // (code_page.cpp holds the pages to it): two bytes for two.
             const std::uint16_t pc = chars[q[i] << 8 | q[i + 1]];
-            if (pc == SLOW || pc <= 0xFF) {
-                stop = i;  // no code, or a single byte's: the record's length changes
+            if (pc == SLOW) {
+                stop = i;
                 break;
             }
             to[i] = static_cast<unsigned char>(pc >> 8);

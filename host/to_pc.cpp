@@ -240,7 +240,9 @@ const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned ch
             }
             in_double = true;
         }
-        // A run of double-byte codes.
+        // A run of double-byte codes; its pairs are kept from the padding
+        // (an empty run keeps nothing).
+        const unsigned char* const run = p;
         for (; limit - p >= 2 && p[0] >= 0x40; p += 2) {
             const std::uint16_t pc = pairs[p[0] << 8 | p[1]];
             if (pc == NO_CODE) {
@@ -251,7 +253,9 @@ const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned ch
             }
             buffer[o++] = static_cast<unsigned char>(pc & 0xFF);
         }
-        t.keep = o - out.record;
+        if (p != run) {
+            t.keep = o - out.record;
+        }
         if (p == limit || *p != SI) {
             break;
         }

@@ -136,6 +136,10 @@ TEST(ToPc, RecordForms) {
          bytes("c1 0e 45 d0 0f 40 c2 40 40 40 40 40"), "A " + KAN + " \r\nB\r\n"},
         {"fixed: a whole record of padding", {"--from=IBM930", "--record-length=2"}, bytes("40 40 c1 c2"),
          "\r\nAB\r\n"},
+        {"fixed: an empty run keeps none of the padding in front", {"--from=IBM930", "--record-length=3"},
+         bytes("40 0e 0f"), "\r\n"},
+        {"fixed: so behind a window", {"--from=IBM930", "--record-length=100"},
+         std::string(70, '\xc1') + bytes("40 40 0e 0f") + std::string(26, '\x40'), std::string(70, 'A') + "\r\n"},
         {"--rdw", {"--from=IBM930", "--rdw"}, bytes("00 06 00 00 c1 c2 00 04 00 00 00 08 00 00 0e 45 d0 0f"),
          "AB\r\n\r\n" + KAN + "\r\n"},
         {"--line-end=none: one record", {"--from=IBM930", "--line-end=none"}, bytes("c1 25 c2"), "A\nB"},
@@ -638,12 +642,13 @@ TEST(Faults, NoMemoryIsAMessage) {
 namespace {
 
 // Random text: pieces that are runs of single bytes (kinds 0 to 6), runs of
-// double-byte codes (7 to 13; `framed`: with a space in front and behind),
-// each shorter than `longest`, and what `between` gives for the others
-// (an empty run's piece too).
+// double-byte codes (7 to 13, with `frame` in front and behind), each
+// shorter than `longest`, and what `between` gives for the others (an empty
+// run's piece too).
 template <typename Between>
 std::string runs_text(std::mt19937& random, std::size_t pieces, const std::string& singles,
-                      const std::vector<std::string>& doubles, std::size_t longest, bool framed, Between&& between) {
+                      const std::vector<std::string>& doubles, std::size_t longest, const std::string& frame,
+                      Between&& between) {
     std::string text;
     for (std::size_t i = 0; i < pieces; ++i) {
         const unsigned kind = random() % 16;
@@ -653,11 +658,11 @@ std::string runs_text(std::mt19937& random, std::size_t pieces, const std::strin
                 text += singles[random() % singles.size()];
             }
         } else if (kind < 14 && length > 0) {
-            text += framed ? " " : "";
+            text += frame;
             for (std::size_t j = 0; j < length; ++j) {
                 text += doubles[random() % doubles.size()];
             }
-            text += framed ? " " : "";
+            text += frame;
         } else {
             text += between(kind);
         }
@@ -677,7 +682,7 @@ std::string adversarial_text(std::mt19937& random, std::size_t pieces, bool clea
                                            "\xed\x40", "\xfa\x55", "\x82\xa0", "\x84\xbf", "\xfc\xfc"};
     const std::vector<std::string> odd{"\r\n", "\n", "\r", "\x0e", "\x0f", "\x81", "\x81\n", "\x95\r\n",
                                        "\x81\x0a", "\x82\x20", "\x00", "\x1a"};
-    return runs_text(random, pieces, singles, doubles, 10, framed, [&](unsigned kind) -> std::string {
+    return runs_text(random, pieces, singles, doubles, 10, framed ? " " : "", [&](unsigned kind) -> std::string {
         if (random() % 8 != 0 || kind == 14) {
             const std::string& o = odd[random() % (clean ? 3 : odd.size())];
             // Ctrl-Z ends the text: seldom.
@@ -690,17 +695,19 @@ std::string adversarial_text(std::mt19937& random, std::size_t pieces, bool clea
 // PC text that every page converts without a problem, for the way back:
 // single bytes, runs of kanji, the three characters that the host keeps in
 // single bytes (and that come back by the byte-at-a-time path), line ends;
-// `framed`: burnetto's form, a space in front of and behind each run.
-std::string exchange_text(std::mt19937& random, std::size_t pieces, bool framed) {
+// `frame`: burnetto's form, that byte in front of and behind each run (0:
+// none).
+std::string exchange_text(std::mt19937& random, std::size_t pieces, char frame) {
     const std::string singles = "Ab1 $~.\xb1\xdf\xa1";
     const std::vector<std::string> doubles{KAN, JI, "\x81\x40", "\x82\xa0", "\x84\x40", "\x88\x9f", "\x98\x72"};
     const std::vector<std::string> kept_single{"\x81\x91", "\x81\x92", "\x81\xca"};
-    return runs_text(random, pieces, singles, doubles, 12, framed, [&](unsigned kind) -> std::string {
-        if (kind == 14 && !framed) {
-            return kept_single[random() % kept_single.size()];
-        }
-        return random() % 2 == 0 ? "\r\n" : "\n";
-    });
+    return runs_text(random, pieces, singles, doubles, 12, std::string(frame != 0 ? 1 : 0, frame),
+                     [&](unsigned kind) -> std::string {
+                         if (kind == 14 && frame == 0) {
+                             return kept_single[random() % kept_single.size()];
+                         }
+                         return random() % 2 == 0 ? "\r\n" : "\n";
+                     });
 }
 
 HostRun plain_host(const std::vector<std::string>& args, const std::string& input, std::size_t read_limit) {
@@ -743,10 +750,11 @@ HostRun target_host(const std::vector<std::string>& args, const std::string& inp
 // requests that cut its windows anywhere.
 TEST(WindowKernels, EveryTargetGivesWhatThePlainPathGives) {
     const std::vector<std::vector<std::string>> forms{{}, {"--line-end=lf"}, {"--line-end=nl"}, {"--line-end=none"},
-                                                      {"--record-length=300", "--truncate"}, {"--rdw"}};
+                                                      {"--record-length=300", "--truncate"},
+                                                      {"--record-length=65", "--truncate"}, {"--rdw"}};
     std::mt19937 random(40);
     for (const char* page_name : {"IBM930", "IBM939", "IBM1390", "IBM1399"}) {
-        for (const bool reserved : {false, true}) {
+        for (const char frame : {'\0', ' ', '$'}) {
             for (const auto& form : forms) {
                 std::vector<std::string> to{std::string("--to=") + page_name};
                 std::vector<std::string> from{std::string("--from=") + page_name};
@@ -756,19 +764,30 @@ TEST(WindowKernels, EveryTargetGivesWhatThePlainPathGives) {
                         from.push_back(option);  // --truncate goes with --to alone
                     }
                 }
-                if (reserved) {
-                    to.push_back("--reserved");
-                    from.push_back("--reserved");
+                if (frame != 0) {
+                    const std::string reserved = frame == ' ' ? "--reserved" : "--reserved=$";
+                    to.push_back(reserved);
+                    from.push_back(reserved);
                 }
-                const HostRun there = fast_host(to, exchange_text(random, 3000, reserved), 0);
+                const bool fixed = !form.empty() && form[0].starts_with("--record-length");
+                const HostRun there = fast_host(to, exchange_text(random, 3000, frame), 0);
                 ASSERT_EQ(there.status, 0) << page_name << " " << there.err;
                 for (const int spoil : {0, 1, 2}) {
+                    // 1: CRs that are data in front of line ends; in fixed
+                    // records, empty runs in the padding.
                     std::string host_text = there.out;
                     const bool ended = form.empty() || form[0] == "--line-end=lf" || form[0] == "--line-end=nl";
                     const char line_end = form.empty() || form[0] == "--line-end=lf" ? '\x25' : '\x15';
                     for (std::size_t k = 0; spoil == 1 && ended && k < host_text.size(); ++k) {
                         if (host_text[k] == line_end && random() % 3 == 0) {
                             host_text.insert(k + 1, random() % 2 == 0 ? "\x0d" : "\x0d\x0d\x25");
+                        }
+                    }
+                    const std::size_t length = fixed ? std::stoul(form[0].substr(16)) : 0;
+                    for (std::size_t end = length; spoil == 1 && fixed && end <= host_text.size(); end += length) {
+                        const std::size_t back = 4 + random() % 8 * 4;  // where in the padding
+                        if (host_text.compare(end - back, back, std::string(back, '\x40')) == 0) {
+                            host_text.replace(end - back, 3, "\x40\x0e\x0f");
                         }
                     }
                     for (int k = 0; spoil == 2 && k < 40; ++k) {
@@ -783,10 +802,11 @@ TEST(WindowKernels, EveryTargetGivesWhatThePlainPathGives) {
                         if (!target_runs(target)) {
                             continue;
                         }
-                        for (const std::size_t limit : {std::size_t{0}, std::size_t{100}, std::size_t{4099}}) {
-                            const std::string where = std::string(target_name(target)) + " " + page_name +
-                                                      (reserved ? " --reserved " : " ") + (form.empty() ? "" : form[0]) +
-                                                      " spoilt " + std::to_string(spoil) + " reads of " + std::to_string(limit);
+                        for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{4099}}) {
+                            const std::string where = std::string(target_name(target)) + " " + page_name + " frame '" +
+                                                      std::string(frame != 0 ? 1 : 0, frame) + "' " +
+                                                      (form.empty() ? "" : form[0]) + " spoilt " + std::to_string(spoil) +
+                                                      " reads of " + std::to_string(limit);
                             const HostRun run = target_host(from, host_text, limit, target);
                             EXPECT_EQ(run.status, plain.status) << where;
                             EXPECT_TRUE(run.out == plain.out) << where;
