@@ -210,10 +210,8 @@ int posix_open_file(const char* name, bool for_write, int* error) {
 
 int posix_rename_file(const char* from, const char* to) {
     const sigset_t before = hold_requests();
-    int error = 0;
-    if (::rename(from, to) != 0) {
-        error = errno;
-    } else {
+    const int error = ::rename(from, to) != 0 ? errno : 0;
+    if (error == 0) {
         forget_made(from);
     }
     release_requests(before);
@@ -222,10 +220,8 @@ int posix_rename_file(const char* from, const char* to) {
 
 int posix_remove_file(const char* name) {
     const sigset_t before = hold_requests();
-    int error = 0;
-    if (::unlink(name) != 0) {
-        error = errno;
-    } else {
+    const int error = ::unlink(name) != 0 ? errno : 0;
+    if (error == 0) {
         forget_made(name);
     }
     release_requests(before);

@@ -73,7 +73,8 @@ struct Places {
 
     std::size_t of(unsigned i) const {
         const std::size_t place = base + i - static_cast<std::size_t>(std::popcount(none & below(i)));
-        // Two for one is a line end alone, in front of no CR: rare in most windows.
+        // Two for one is a line end alone, in front of no CR: in most windows none
+        // (a popcount saved where the processor has no instruction for it).
         return two == 0 ? place : place + static_cast<std::size_t>(std::popcount(two & below(i)));
     }
 };
@@ -123,11 +124,10 @@ std::size_t take_windows(ToPc& t, const unsigned char* p, std::size_t n, unsigne
         return 0;
     }
     const std::uint16_t* const chars = t.tables->chars;
-    const bool lines = t.s->records == Records::lines;
-    const LineEnd line_end = t.s->line_end;
-    const bool ends_lines = lines && line_end != LineEnd::none;
-    const bool crlf = lines && line_end == LineEnd::crlf;
-    const reg end_byte = V::splat(line_end == LineEnd::nl ? 0x15 : LINE_FEED);
+    const unsigned record_end = line_end_byte(*t.s);
+    const bool ends_lines = record_end != NO_LINE_END;
+    const bool crlf = t.s->records == Records::lines && t.s->line_end == LineEnd::crlf;
+    const reg end_byte = V::splat(static_cast<unsigned char>(record_end));
     const reg cr_byte = V::splat(CR);
     const reg so_byte = V::splat(SO);
     const reg si_byte = V::splat(SI);

@@ -77,6 +77,16 @@ struct ToPc {
     std::size_t target;  // whose window kernel runs; TARGET_COUNT: the run's, asked at the first input
 };
 
+// The byte that ends a line record on the host (0x25, or 0x15 for
+// --line-end=nl), or NO_LINE_END: --line-end=none, fixed and RDW records.
+constexpr unsigned NO_LINE_END = 0x100;
+inline unsigned line_end_byte(const Settings& s) {
+    if (s.records != Records::lines || s.line_end == LineEnd::none) {
+        return NO_LINE_END;
+    }
+    return s.line_end == LineEnd::nl ? 0x15 : 0x25;
+}
+
 // Hands `convert_piece` the input a CHUNK at a time, each behind room for
 // the most output a CHUNK makes, until the input ends, `stopped` becomes
 // true or the output has no room left (a failed write stopped it).

@@ -184,7 +184,8 @@ void header_byte(ToPc& t, unsigned char b) {
 // The tight loop: runs of single bytes and of double-byte codes and the
 // shift codes between them, up to `limit`, until a byte that needs the slow
 // path (a line end, a code without a plain CP932 code, a stray shift code).
-// `at` is the file offset of p. Gives the first byte not taken.
+// `at` is the file offset of p; no CR or lead byte is waiting. Gives the
+// first byte not taken.
 const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned char* limit, unsigned long long at) {
     const std::uint16_t* const single = t.tables->single;
     const std::uint16_t* const pairs = t.tables->pairs;
@@ -192,16 +193,11 @@ const unsigned char* fast_run(ToPc& t, const unsigned char* p, const unsigned ch
     unsigned char* const buffer = out.buffer;
     const bool reserved = t.s->reserved;
     const unsigned char reserved_char = t.s->reserved_char;
-    if (t.pending_cr || t.pending >= 0) {
-        return p;
-    }
     std::size_t o = out.used;
     bool in_double = t.in_double;
     // Line records: their ends are taken here, 0x0D 0x25 as one.
-    const bool lines = t.s->records == Records::lines;
-    const LineEnd line_end = t.s->line_end;
-    const unsigned end_byte = !lines || line_end == LineEnd::none ? 0x100u : line_end == LineEnd::nl ? 0x15u : 0x25u;
-    const bool crlf = lines && line_end == LineEnd::crlf;
+    const unsigned end_byte = line_end_byte(*t.s);
+    const bool crlf = t.s->records == Records::lines && t.s->line_end == LineEnd::crlf;
     const unsigned char* const entry = p;
     for (;;) {
         if (!in_double) {

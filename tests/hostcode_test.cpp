@@ -23,13 +23,14 @@ struct HostRun {
     std::string err;
 };
 
-// Runs hostcode with `args` on the current fake world.
-HostRun run_host(const std::vector<std::string>& args) {
+// Runs hostcode with `args` on the current fake world; `plain` and `target`
+// as run_hostcode takes them.
+HostRun run_host(const std::vector<std::string>& args, bool plain = false, std::size_t target = TARGET_COUNT) {
     std::vector<const char*> argv{"hostcode"};
     for (const std::string& a : args) {
         argv.push_back(a.c_str());
     }
-    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform());
+    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform(), plain, target);
     return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
 }
 
@@ -713,12 +714,7 @@ std::string exchange_text(std::mt19937& random, std::size_t pieces, char frame) 
 HostRun plain_host(const std::vector<std::string>& args, const std::string& input, std::size_t read_limit) {
     reset_world(input);
     world.read_limit = read_limit;
-    std::vector<const char*> argv{"hostcode"};
-    for (const std::string& a : args) {
-        argv.push_back(a.c_str());
-    }
-    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform(), true);
-    return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
+    return run_host(args, true);
 }
 
 HostRun fast_host(const std::vector<std::string>& args, const std::string& input, std::size_t read_limit) {
@@ -732,12 +728,7 @@ HostRun target_host(const std::vector<std::string>& args, const std::string& inp
                     std::size_t target) {
     reset_world(input);
     world.read_limit = read_limit;
-    std::vector<const char*> argv{"hostcode"};
-    for (const std::string& a : args) {
-        argv.push_back(a.c_str());
-    }
-    const int status = run_hostcode(static_cast<int>(argv.size()), argv.data(), fake_platform(), false, target);
-    return {status, world.written[OUTPUT_HANDLE], world.written[ERROR_HANDLE]};
+    return run_host(args, false, target);
 }
 
 }  // namespace
